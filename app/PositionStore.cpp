@@ -1,0 +1,36 @@
+#include "app/PositionStore.h"
+
+#include "platform/IniFile.h"
+
+namespace app {
+
+namespace {
+const char* const kSection = "Pos";
+}
+
+WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+    WindowPos p;
+    p.Top = static_cast<std::int32_t>(screenHeight - windowHeight - 48);
+    p.Left = static_cast<std::int32_t>(screenWidth - windowWidth - 48);
+    return p;
+}
+
+std::int32_t ReadTop(const std::string& iniPath, std::int32_t defaultTop, int screenHeight) {
+    const platform::TIniFile ini(iniPath);
+    const std::int32_t top = ini.ReadInteger(kSection, "Top", defaultTop);
+    return top >= screenHeight ? defaultTop : top;
+}
+
+std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int screenWidth) {
+    const platform::TIniFile ini(iniPath);
+    const std::int32_t left = ini.ReadInteger(kSection, "Left", defaultLeft);
+    return left >= screenWidth ? defaultLeft : left;
+}
+
+void StorePosition(const std::string& iniPath, WindowPos pos) {
+    platform::TIniFile ini(iniPath);
+    ini.WriteInteger(kSection, "Top", pos.Top);
+    ini.WriteInteger(kSection, "Left", pos.Left);
+}
+
+}  // namespace app

@@ -1,0 +1,332 @@
+#include "app/frmMain.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include "app/Application.h"
+#include "app/PositionStore.h"
+#include "app/Sampling.h"
+#include "colour/ColorModels.h"
+#include "controls/ColorSwatch.h"
+#include "platform/Desktop.h"
+#include "platform/IniFile.h"
+#include "platform/ToolbarThemes.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int kWidth = 135;
+constexpr int kHeight = 154;
+
+const char* const kTagProperty = "Tag";
+
+// The toolbar keeps its presses to itself, so they never start a drag.
+class TToolbar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+}  // namespace
+
+void TMainForm::Line::Set(const std::string& t) {
+    if (t == text)
+        return;
+    text = t;
+    label->setText(QString::fromLatin1(t.data(), static_cast<int>(t.size())));
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Morvent Glimmet"));
+    setFixedSize(kWidth, kHeight);
+    move(0, 0);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    f.setStyleStrategy(QFont::PreferDefault);
+    setFont(f);
+
+    screen_ = platform::CreateScreenReader();
+
+    // Children in stacking order: the picture lies beneath every label.
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, kWidth, kHeight);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/background.jpg")));
+
+    lblRGB = MakeLabel("lblRGB", 44, 60, 85, 13, QString());
+    lblHTML = MakeLabel("lblHTML", 44, 79, 85, 13, QString());
+    lblHSB = MakeLabel("lblHSB", 44, 97, 85, 13, QString());
+    Label4 = MakeLabel("Label4", 8, 116, 31, 13, QStringLiteral("CMYK:"));
+    lblCMYK = MakeLabel("lblCMYK", 44, 116, 85, 13, QString());
+    Label5 = MakeLabel("Label5", 8, 135, 21, 13, QStringLiteral("Lab:"));
+    lblLab = MakeLabel("lblLab", 44, 135, 85, 13, QString());
+    Label2 = MakeLabel("Label2", 8, 97, 23, 13, QStringLiteral("HSB:"));
+    Label1 = MakeLabel("Label1", 8, 79, 30, 13, QStringLiteral("HTML:"));
+    Label3 = MakeLabel("Label3", 8, 60, 24, 13, QStringLiteral("RGB:"));
+    lblPix = MakeLabel("lblPix", 60, 36, 69, 13, QStringLiteral("At: 1300,600"));
+    pix_ = {lblPix, "At: 1300,600"};
+    rgb_ = {lblRGB, {}};
+    html_ = {lblHTML, {}};
+    hsb_ = {lblHSB, {}};
+    cmyk_ = {lblCMYK, {}};
+    lab_ = {lblLab, {}};
+
+    ColorSwatch1 = new TColorSwatch(this);
+    ColorSwatch1->setObjectName(QStringLiteral("ColorSwatch1"));
+    ColorSwatch1->setGeometry(8, 8, 41, 41);
+    ColorSwatch1->SetColor(colour::clWhite);
+    ColorSwatch1->SetBaseColor(colour::clRed);
+
+    TBXToolbar1 = new TToolbar(QStringLiteral("Toolbar"), this);
+    TBXToolbar1->setObjectName(QStringLiteral("TBXToolbar1"));
+    TBXToolbar1->setGeometry(58, 8, 69, 22);
+    TBXToolbar1->setMovable(false);
+    TBXToolbar1->setFloatable(false);
+    TBXToolbar1->setIconSize(QSize(16, 16));
+    TBXToolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    TBXToolbar1->setContentsMargins(0, 0, 0, 0);
+    TBXToolbar1->setAutoFillBackground(false);
+    platform::AddThemedToolbar(TBXToolbar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(platform::TimerInterval(1));
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+
+    ImageList1 = {QIcon(QStringLiteral(":/toolbar/copy.png")), QIcon(QStringLiteral(":/toolbar/minimize.png")),
+                  QIcon(QStringLiteral(":/toolbar/help.png")), QIcon(QStringLiteral(":/toolbar/close.png"))};
+
+    // The action list. Keys act while this window is the active one.
+    actClose = MakeAction("actClose", QStringLiteral("Close"), QStringLiteral("Close program"), 3,
+                          QKeySequence(Qt::Key_Escape), 0);
+    actHelp = MakeAction("actHelp", QStringLiteral("Help"), QStringLiteral("Show help"), 2,
+                         QKeySequence(Qt::Key_F1), 0);
+    actMinimize = MakeAction("actMinimize", QStringLiteral("Minimize"),
+                             QStringLiteral("Minimize program to the task bar"), 1, QKeySequence(), 0);
+    actCopyRGB = MakeAction("actCopyRGB", QStringLiteral("actCopyRGB"), QString(), 0,
+                            QKeySequence(Qt::CTRL | Qt::Key_F1), 0);
+    actCopyHSB = MakeAction("actCopyHSB", QStringLiteral("actCopyHSB"), QString(), 0,
+                            QKeySequence(Qt::CTRL | Qt::Key_F2), 1);
+    actCopyCMYK = MakeAction("actCopyCMYK", QStringLiteral("actCopyCMYK"), QString(), 0,
+                             QKeySequence(Qt::CTRL | Qt::Key_F3), 2);
+    actCopyLab = MakeAction("actCopyLab", QStringLiteral("actCopyLab"), QString(), 0,
+                            QKeySequence(Qt::CTRL | Qt::Key_F4), 3);
+    actCopyHTML = MakeAction("actCopyHTML", QStringLiteral("actCopyHTML"), QString(), 0,
+                             QKeySequence(Qt::CTRL | Qt::Key_C), 4);
+    connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(actClose); });
+    connect(actHelp, &QAction::triggered, this, [this] { actHelpExecute(actHelp); });
+    connect(actMinimize, &QAction::triggered, this, [this] { actMinimizeExecute(actMinimize); });
+    for (QAction* a : {actCopyRGB, actCopyHSB, actCopyCMYK, actCopyLab, actCopyHTML})
+        connect(a, &QAction::triggered, this, [this, a] { actCopyExecute(a); });
+
+    // The toolbar's buttons, left to right, filling its 69 pixels.
+    for (QAction* a : {actMinimize, actHelp, actClose}) {
+        TBXToolbar1->addAction(a);
+        if (QWidget* b = TBXToolbar1->widgetForAction(a))
+            b->setFixedSize(23, 22);
+    }
+
+    TApplication::Instance()->SetOnException(
+        [this](QObject* sender, std::exception_ptr e) { ApplicationEvents1Exception(sender, e); });
+
+    Timer1->start();
+
+    try {
+        FormCreate(this);
+    } catch (...) {
+        TApplication::Instance()->HandleException(this, std::current_exception());
+    }
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QLabel* TMainForm::MakeLabel(const char* name, int left, int top, int width, int height, const QString& text) {
+    auto* l = new QLabel(this);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(left, top, width, height);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setWordWrap(false);
+    l->setAutoFillBackground(false);
+    l->setText(text);
+    return l;
+}
+
+QAction* TMainForm::MakeAction(const char* name, const QString& caption, const QString& hint, int image,
+                               const QKeySequence& key, int tag) {
+    auto* a = new QAction(ImageList1[static_cast<size_t>(image)], caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    a->setStatusTip(hint);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setProperty(kTagProperty, tag);
+    addAction(a);
+    return a;
+}
+
+int TMainForm::Left() const { return platform::ToDesktop(pos()).X; }
+int TMainForm::Top() const { return platform::ToDesktop(pos()).Y; }
+
+void TMainForm::SetLeft(int left) {
+    move(platform::FromDesktop({left, Top()}));
+}
+
+void TMainForm::SetTop(int top) {
+    move(platform::FromDesktop({Left(), top}));
+}
+
+std::string TMainForm::IniFileName() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    return QFile::encodeName(dir + QStringLiteral("/glimmet.ini")).toStdString();
+}
+
+void TMainForm::FormCreate(QObject*) {
+    // Double buffering: the toolkit's backing store paints every window
+    // off screen and copies it in one step.
+    platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
+
+    const std::string path = IniFileName();
+    const app::WindowPos def =
+        app::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), width(), height());
+    SetTop(app::ReadTop(path, def.Top, platform::PrimaryHeight()));
+    SetLeft(app::ReadLeft(path, def.Left, platform::PrimaryWidth()));
+}
+
+void TMainForm::FormDestroy(QObject*) {
+    app::StorePosition(IniFileName(), {Top(), Left()});
+}
+
+void TMainForm::FormShow(QObject*) {}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FormShow(this);
+}
+
+void TMainForm::Timer1Timer(QObject*) {
+    platform::ScreenContext dc(*screen_);
+    platform::ScreenPoint p;
+    // No position to be had (the pointer is on another X screen): the
+    // window keeps showing what it showed.
+    if (!screen_->CursorPos(p))
+        return;
+    const std::int64_t dx = std::int64_t{p.X} - Left();
+    const std::int64_t dy = std::int64_t{p.Y} - Top();
+    if (app::IsOverWindow(dx, dy, width(), height())) {
+        pix_.Set("No pix");
+        return;
+    }
+    const colour::TColor s = screen_->Pixel(p);
+    ColorSwatch1->SetBaseColor(s);
+    pix_.Set(app::PositionText(p.X, p.Y));
+
+    colour::TRGB rgb;
+    colour::ColorToRGBRec(s, rgb);
+    rgb_.Set(colour::RGBToText(rgb, false));
+    colour::ColorToRGBRec(s, rgb);
+    html_.Set("#" + colour::RGBToHex(rgb));
+    colour::THSB hsb;
+    colour::ColorToHSB(s, hsb);
+    hsb_.Set(colour::HSBToText(hsb, false));
+    colour::TCMYK cmyk;
+    colour::ColorToCMYK(s, cmyk);
+    cmyk_.Set(colour::CMYKToText(cmyk, false));
+    colour::TLab lab;
+    colour::ColorToLab(s, lab);
+    lab_.Set(colour::LabToText(lab, false));
+}
+
+void TMainForm::actCloseExecute(QObject*) { QCoreApplication::quit(); }
+
+void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
+
+void TMainForm::actHelpExecute(QObject*) {
+    // Lines end in CR LF in the text; the box shows them as lines.
+    QString text = QString::fromLatin1(app::HelpText().c_str());
+    text.remove(QLatin1Char('\r'));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TMainForm::actCopyExecute(QObject* Sender) {
+    const auto* a = qobject_cast<const QAction*>(Sender);
+    if (a == nullptr)
+        return;
+    const Line* lines[] = {&rgb_, &hsb_, &cmyk_, &lab_, &html_};
+    const int tag = a->property(kTagProperty).toInt();
+    if (tag < 0 || tag > 4)
+        return;
+    QGuiApplication::clipboard()->setText(lines[tag]->label->text(), QClipboard::Clipboard);
+}
+
+void TMainForm::ApplicationEvents1Exception(QObject*, std::exception_ptr E) {
+    try {
+        if (E)
+            std::rethrow_exception(E);
+    } catch (const platform::EIniFileException&) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("Fail to access to the ini-file. Window pos will not be storaged..."),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    } catch (...) {
+        // Every other failure is dropped: the program goes on.
+    }
+}
+
+// Dragging by the window's own surface. Labels and the picture pass their
+// presses on to the window; the swatch and the toolbar keep theirs.
+void TMainForm::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    QWindow* w = windowHandle();
+    if (w != nullptr && w->startSystemMove()) {
+        e->accept();
+        return;
+    }
+    dragging_ = true;
+    dragOffset_ = e->globalPosition().toPoint() - pos();
+    e->accept();
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* e) {
+    if (dragging_ && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - dragOffset_);
+    e->accept();
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+    dragging_ = false;
+    e->accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The main window: a borderless, always-on-top 135 x 154 sampler that
+// follows the cursor, shows the colour under it in five models, copies any
+// value to the clipboard and reopens where it was left.
+#include <QIcon>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "colour/ColorObject.h"
+#include "platform/Screen.h"
+
+class QAction;
+class QLabel;
+class QTimer;
+class QToolBar;
+class TColorSwatch;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Desktop coordinates of the window's top-left corner.
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+
+    // Handlers, bound by name.
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void actCloseExecute(QObject* Sender);
+    void actMinimizeExecute(QObject* Sender);
+    void actHelpExecute(QObject* Sender);
+    void actCopyExecute(QObject* Sender);
+    void ApplicationEvents1Exception(QObject* Sender, std::exception_ptr E);
+
+    // The INI file beside the executable.
+    static std::string IniFileName();
+
+    // Children, by name.
+    QLabel* Image1 = nullptr;
+    QLabel* lblRGB = nullptr;
+    QLabel* lblHTML = nullptr;
+    QLabel* lblHSB = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* lblCMYK = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblLab = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* lblPix = nullptr;
+    TColorSwatch* ColorSwatch1 = nullptr;
+    QToolBar* TBXToolbar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    std::array<QIcon, 4> ImageList1;  // copy, minimise, help, close
+
+    QAction* actClose = nullptr;
+    QAction* actHelp = nullptr;
+    QAction* actMinimize = nullptr;
+    QAction* actCopyRGB = nullptr;
+    QAction* actCopyHSB = nullptr;
+    QAction* actCopyCMYK = nullptr;
+    QAction* actCopyLab = nullptr;
+    QAction* actCopyHTML = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // A value line and the text it shows, kept so that an unchanged text
+    // costs a comparison and nothing else.
+    struct Line {
+        QLabel* label = nullptr;
+        std::string text;
+        void Set(const std::string& t);
+    };
+
+    QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
+                        const QKeySequence& key, int tag);
+    QLabel* MakeLabel(const char* name, int left, int top, int width, int height, const QString& text);
+
+    std::unique_ptr<platform::TScreenReader> screen_;
+    Line pix_, rgb_, html_, hsb_, cmyk_, lab_;
+
+    // Dragging by hand where the window manager offers no move.
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,66 @@
+// Start-up: the application object, the one main window, the message loop,
+// and the position store on the way out.
+#include <QIcon>
+#include <QImageReader>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Application.h"
+#include "app/frmMain.h"
+#include "platform/Desktop.h"
+#include "platform/ToolbarThemes.h"
+
+int main(int argc, char** argv) {
+    platform::PrepareEnvironment();
+    std::string why;
+    if (!platform::CheckDisplay(why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+
+    // The program takes no command line: the toolkit sees none either.
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("glimmet"), nullptr};
+    TApplication app(qtArgc, qtArgv);
+    TApplication::setApplicationName(QStringLiteral("glimmet"));
+    TApplication::setApplicationDisplayName(QStringLiteral("Morvent Glimmet"));
+    TApplication::setDesktopFileName(QStringLiteral("org.morvent.Glimmet"));
+    TApplication::setQuitOnLastWindowClosed(true);
+
+    if (!QImageReader::supportedImageFormats().contains("jpeg")) {
+        const char* msg =
+            "Morvent Glimmet can't decode its background picture: the toolkit's JPEG image "
+            "plugin (libqjpeg, in Debian's libqt6gui6) is missing.";
+        std::fprintf(stderr, "%s\n", msg);
+        QMessageBox::critical(nullptr, QStringLiteral("Morvent Glimmet"), QString::fromLatin1(msg));
+        return 1;
+    }
+
+    platform::EnsureFonts();
+    platform::InstallSysColorLookup();
+    platform::RegisterStandardToolbarThemes();
+
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/glimmet-%1.png").arg(size), QSize(size, size));
+    TApplication::setWindowIcon(icon);
+
+    TMainForm form;
+    form.setWindowIcon(icon);
+    platform::InstallQuitHandler([] { QCoreApplication::quit(); });
+    form.show();
+
+    const int rc = app.exec();
+
+    // The window goes first; then its position is stored, and a failure
+    // to store it is reported with the window already gone.
+    form.hide();
+    try {
+        form.FormDestroy(&form);
+    } catch (...) {
+        app.HandleException(&form, std::current_exception());
+    }
+    return rc;
+}

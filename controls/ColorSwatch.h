@@ -1,0 +1,57 @@
+#pragma once
+// A swatch: one colour as a rounded rectangle outlined in black, with what
+// lies behind the control showing outside the rounded corners.
+#include <QImage>
+
+#include <vector>
+
+#include "controls/CommonColorControl.h"
+
+class TColorSwatch : public TCommonColorControl {
+    Q_OBJECT
+
+public:
+    explicit TColorSwatch(QWidget* parent = nullptr);
+    ~TColorSwatch() override;
+
+    colour::TColor BaseColor() const { return FBaseColor; }
+    void SetBaseColor(colour::TColor Value);
+
+    bool ContainsColor(colour::TColor AColor) const override;
+
+    // The finished picture, and how often it has been rebuilt.
+    const QImage& Buffer() const { return FBuffer; }
+    int RebuildCount() const { return rebuilds_; }
+
+    // Call when what lies behind the swatch has changed.
+    void ParentBackgroundChanged();
+
+signals:
+    void OnResize();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    enum Shape : unsigned char { Outside, Outline, Inside };
+
+    void RebuildBuffer();
+    void DrawBuffer(QPainter& p);
+    void UpdateShape();
+    void UpdateBackground();
+
+    colour::TColor FBaseColor;
+    QImage FBuffer;
+
+    // Kept between rebuilds: the outline's shape for the current size and
+    // the background behind the control. A rebuild then only writes pixels.
+    QSize shapeSize_;
+    std::vector<Shape> shape_;
+    QImage background_;
+    bool backgroundValid_ = false;
+    bool renderingBackground_ = false;
+    int rebuilds_ = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Toolbar themes, registered by name. Selecting a registered theme restyles
+// every toolbar that has been added; an unknown name changes nothing.
+#include <QString>
+
+class QToolBar;
+
+namespace platform {
+
+void RegisterToolbarTheme(const QString& name, const QString& styleSheet);
+bool IsToolbarThemeRegistered(const QString& name);
+
+// false (and nothing changes) when no theme of that name is registered.
+bool SelectToolbarTheme(const QString& name);
+QString CurrentToolbarTheme();
+
+// The toolbar follows the current theme from now on, until it is destroyed.
+void AddThemedToolbar(QToolBar* toolbar);
+
+// Registers the themes that come with the program ("Mac Style").
+void RegisterStandardToolbarThemes();
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+// Screen reads through XCB on the toolkit's own X connection: one
+// QueryPointer and one 1 x 1 GetImage of the root window per tick, nothing
+// more. The root visual's channel masks turn the pixel into a TColor.
+#include "platform/Screen.h"
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "platform/x11/PixelFormat.h"
+
+namespace platform {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+QPoint PrimaryOrigin() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().topLeft() : QPoint(0, 0);
+}
+
+class X11ScreenReader final : public TScreenReader {
+public:
+    X11ScreenReader() {
+        if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+            conn_ = x11->connection();
+        if (conn_ == nullptr || xcb_connection_has_error(conn_))
+            return;
+        // The toolkit connected to the default screen of $DISPLAY.
+        char* host = nullptr;
+        int displayNumber = 0;
+        int screenNumber = 0;
+        if (!xcb_parse_display(nullptr, &host, &displayNumber, &screenNumber))
+            screenNumber = 0;
+        std::free(host);
+        const xcb_setup_t* setup = xcb_get_setup(conn_);
+        msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; it.rem && i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem)
+            it = xcb_setup_roots_iterator(setup);
+        const xcb_screen_t* screen = it.data;
+        root_ = screen->root;
+
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == screen->root_depth)
+                bitsPerPixel_ = f.data->bits_per_pixel;
+
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screen->root_visual) {
+                    masks_.red = v.data->red_mask;
+                    masks_.green = v.data->green_mask;
+                    masks_.blue = v.data->blue_mask;
+                    trueColour_ = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                  v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+                }
+        usable_ = bitsPerPixel_ > 0 && trueColour_;
+    }
+
+    bool Acquire() override { return usable_ && !xcb_connection_has_error(conn_); }
+    void Release() override {}
+
+    bool CursorPos(ScreenPoint& p) override {
+        if (!Acquire())
+            return false;
+        xcb_generic_error_t* err = nullptr;
+        XcbReply<xcb_query_pointer_reply_t> r(
+            xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), &err));
+        std::free(err);
+        // On another X screen the coordinates aren't ours to read.
+        if (!r || !r->same_screen)
+            return false;
+        const QPoint o = PrimaryOrigin();
+        p.X = r->root_x - o.x();
+        p.Y = r->root_y - o.y();
+        return true;
+    }
+
+    colour::TColor Pixel(ScreenPoint p) override {
+        const QPoint o = PrimaryOrigin();
+        const long long x = static_cast<long long>(p.X) + o.x();
+        const long long y = static_cast<long long>(p.Y) + o.y();
+        // The root's size can change at run time (RandR); the server itself
+        // answers a point off the root with an error.
+        if (!Acquire() || x < 0 || y < 0 || x > std::numeric_limits<int16_t>::max() ||
+            y > std::numeric_limits<int16_t>::max())
+            return colour::CLR_INVALID;
+        xcb_generic_error_t* err = nullptr;
+        XcbReply<xcb_get_image_reply_t> r(xcb_get_image_reply(
+            conn_,
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), 1, 1, std::numeric_limits<uint32_t>::max()),
+            &err));
+        std::free(err);
+        if (!r)
+            return colour::CLR_INVALID;
+        const auto* data = xcb_get_image_data(r.get());
+        const int len = xcb_get_image_data_length(r.get());
+        if (len <= 0)
+            return colour::CLR_INVALID;
+        const std::uint32_t v =
+            x11::ReadPixelValue(data, static_cast<std::size_t>(len), bitsPerPixel_, msbFirst_);
+        return x11::PixelToColor(v, masks_);
+    }
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+    int bitsPerPixel_ = 0;
+    bool msbFirst_ = false;
+    bool trueColour_ = false;
+    bool usable_ = false;
+    x11::ChannelMasks masks_;
+};
+
+}  // namespace
+
+std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<X11ScreenReader>(); }
+
+ScreenPoint ToDesktop(const QPoint& global) {
+    const QPoint o = PrimaryOrigin();
+    return {global.x() - o.x(), global.y() - o.y()};
+}
+
+QPoint FromDesktop(ScreenPoint p) { return QPoint(p.X, p.Y) + PrimaryOrigin(); }
+
+int PrimaryWidth() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int PrimaryHeight() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+"""A throw-away X11 desktop for driving the real program as a user would.
+
+Xvfb with openbox, the root window painted with known colour patches, the
+pointer and keys driven with xdotool, the clipboard read with xclip, pixels
+read with ImageMagick's import. Every wait is for a condition, with a limit.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+EXE = os.environ.get("GLIMMET_EXE", "")
+TITLE = "Morvent Glimmet"
+
+
+def wait_for(what, condition, timeout=10.0, interval=0.05):
+    """Polls condition() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Desktop:
+    """Xvfb + openbox on a display of its own."""
+
+    def __init__(self, width=1024, height=768, depth=24, monitors=None):
+        self.width, self.height = width, height
+        self.tmp = tempfile.mkdtemp(prefix="glimmet-bb-")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-ac"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("XAUTHORITY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # Virtual monitors splitting the screen: (name, w, h, x, y, primary).
+        for name, w, h, x, y, primary in monitors or []:
+            self.run(["xrandr", "--setmonitor", ("*" if primary else "") + name,
+                      "%d/%dx%d/%d+%d+%d" % (w, w, h, h, x, y), "none"])
+        self.openbox = subprocess.Popen(
+            ["openbox", "--sm-disable", "--config-file", self._openbox_config()],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        self.app = None
+
+    def _openbox_config(self):
+        path = os.path.join(self.tmp, "rc.xml")
+        with open(path, "w") as f:
+            f.write("""<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+""")
+        return path
+
+    # -- plumbing ---------------------------------------------------------
+
+    def run(self, argv, check=True, timeout=20, input=None):
+        r = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout, input=input)
+        if check and r.returncode != 0:
+            raise AssertionError("%s failed (%d): %s" % (argv, r.returncode, r.stderr.decode(errors="replace")))
+        return r.stdout.decode(errors="replace")
+
+    def close(self):
+        if self.app is not None:
+            self.app.stop()
+        for p in (self.openbox, self.xvfb):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- the screen -------------------------------------------------------
+
+    def paint_root(self, patches, ground=(128, 128, 128)):
+        """patches: list of (x, y, w, h, (r, g, b)). Paints the root window."""
+        row = bytes(ground) * self.width
+        img = bytearray(row * self.height)
+        for x, y, w, h, rgb in patches:
+            for yy in range(max(0, y), min(self.height, y + h)):
+                start = (yy * self.width + max(0, x)) * 3
+                end = (yy * self.width + min(self.width, x + w)) * 3
+                img[start:end] = bytes(rgb) * ((end - start) // 3)
+        path = os.path.join(self.tmp, "root.ppm")
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(img)
+        # display sets the root's background and exits; its exit code is
+        # not meaningful, so check the result instead.
+        self.run(["display", "-window", "root", path], check=False)
+        if patches:
+            x, y, w, h, rgb = patches[0]
+            wait_for("the root window painted", lambda: self.pixel(x + w // 2, y + h // 2) == tuple(rgb))
+
+    def pixel(self, x, y):
+        out = self.run(["import", "-silent", "-window", "root", "-crop", "1x1+%d+%d" % (x, y),
+                        "-depth", "8", "txt:-"])
+        m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
+        return tuple(int(v) for v in m.groups())
+
+    def screenshot(self, path, geometry=None):
+        argv = ["import", "-silent", "-window", "root"]
+        if geometry:
+            argv += ["-crop", "%dx%d+%d+%d" % geometry]
+        self.run(argv + [path])
+        return path
+
+    def image(self, x, y, w, h):
+        """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+        out = subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                              "-depth", "8", "rgb:-"], env=self.env, stdout=subprocess.PIPE, check=True).stdout
+        return [[tuple(out[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+    # -- the pointer and the keyboard --------------------------------------
+
+    def move(self, x, y):
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=False)
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+
+    def drag(self, x, y, dx, dy, steps=10):
+        self.move(x, y)
+        self.run(["xdotool", "mousedown", "1"])
+        for i in range(1, steps + 1):
+            self.run(["xdotool", "mousemove", str(x + dx * i // steps), str(y + dy * i // steps)])
+            time.sleep(0.03)
+        time.sleep(0.1)
+        self.run(["xdotool", "mouseup", "1"])
+        time.sleep(0.2)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.run(["xdotool", "click", str(button)])
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "30"] + list(keys))
+
+    # -- windows and the clipboard -----------------------------------------
+
+    def windows(self, name, visible=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
+        return [int(w) for w in self.run(argv, check=False).split()]
+
+    def geometry(self, wid):
+        out = self.run(["xwininfo", "-id", str(wid)])
+        get = lambda k: int(re.search(k + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
+
+    def prop(self, wid, name):
+        return self.run(["xprop", "-id", str(wid), name], check=False)
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        p = subprocess.Popen(["xclip", "-i", "-selection", "clipboard"], env=self.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.communicate(text.encode(), timeout=10)
+        wait_for("the clipboard set", lambda: self.clipboard() == text)
+
+    # -- the program -------------------------------------------------------
+
+    def start(self, folder=None, user=None):
+        self.app = Glimmet(self, folder or os.path.join(self.tmp, "app"), user)
+        return self.app
+
+
+class Glimmet:
+    """A copy of the executable in a folder of its own, started there."""
+
+    def __init__(self, desktop, folder, user=None):
+        self.d = desktop
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.exe = os.path.join(folder, "glimmet")
+        if not os.path.exists(self.exe):
+            shutil.copy2(EXE, self.exe)
+        argv = [self.exe]
+        if user:
+            argv = ["runuser", "-u", user, "--"] + argv
+        self.proc = subprocess.Popen(argv, env=desktop.env, cwd="/", stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        self.wid = wait_for("the window mapped", self._find_window, timeout=20)
+
+    def _find_window(self):
+        if self.proc.poll() is not None:
+            raise AssertionError("glimmet exited with %s: %s" % (self.proc.returncode,
+                                                                 self.proc.stderr.read().decode(errors="replace")))
+        ids = self.d.windows("^%s$" % TITLE)
+        return ids[0] if ids else None
+
+    @property
+    def ini(self):
+        return os.path.join(self.folder, "glimmet.ini")
+
+    def geometry(self):
+        return self.d.geometry(self.wid)
+
+    def activate(self):
+        self.d.run(["xdotool", "windowactivate", "--sync", str(self.wid)], check=False)
+        wait_for("the window active",
+                 lambda: self.d.run(["xdotool", "getactivewindow"], check=False).strip() == str(self.wid))
+
+    def copy(self, key):
+        """Presses a copy key with the window active; the clipboard's text."""
+        self.d.set_clipboard("-")
+        self.activate()
+        self.d.key(key)
+        return wait_for("the clipboard filled by " + key, lambda: (lambda c: c if c not in (None, "-") else None)(
+            self.d.clipboard()), timeout=5)
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("glimmet did not end")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+        for s in (self.proc.stdout, self.proc.stderr):
+            s.close()
