@@ -12,7 +12,13 @@
 #include "platform/Desktop.h"
 #include "platform/ToolbarThemes.h"
 
+namespace {
+// The program keeps no log of any kind: the toolkit's notes are dropped too.
+void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+}  // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(DropMessage);
     platform::PrepareEnvironment();
     std::string why;
     if (!platform::CheckDisplay(why)) {

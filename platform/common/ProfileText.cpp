@@ -315,7 +315,7 @@ EditResult SetValue(std::string_view text, std::string_view section, std::string
         // A lone CR right before an LF that starts the next line would join
         // it into one CR LF break and swallow that (empty) line.
         if (lineBreak == "\r" && at < text.size() && text[at] == '\n')
-            newLines.append(lineBreak);
+            newLines.append("\r\n");
         else
             newLines.append(lineBreak);
     } else {

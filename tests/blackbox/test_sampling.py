@@ -44,10 +44,11 @@ class SamplingTest(unittest.TestCase):
         return self.d.pixel(left + 8 + 20, top + 8 + 20)
 
     def test_window_is_borderless_on_top_and_at_its_default_place(self):
-        left, top, w, h = self.app.geometry()
+        _, _, w, h = self.app.geometry()
         self.assertEqual((w, h), (135, 154))
-        # 48 pixels from the bottom-right corner of a 1024 x 768 monitor
-        self.assertEqual((left, top), (841, 566))
+        # Where it first opened: 48 pixels from the bottom-right corner of a
+        # 1024 x 768 monitor.
+        self.assertEqual((self.left, self.top), (841, 566))
         self.assertIn("_NET_WM_STATE_ABOVE", self.d.prop(self.app.wid, "_NET_WM_STATE"))
         motif = self.d.prop(self.app.wid, "_MOTIF_WM_HINTS")
         fields = [int(v, 0) for v in motif.split("=")[1].split(",")]
