@@ -115,7 +115,7 @@ void RGBToHSB(TRGB rgb, THSB& hsb) noexcept {
 }
 
 void ColorToHSB(TColor color, THSB& hsb) {
-    TRGB rgb;
+    TRGB rgb{};
     ColorToRGBRec(color, rgb);
     RGBToHSB(rgb, hsb);
 }
@@ -132,7 +132,7 @@ void RGBToCMYK(TRGB rgb, TCMYK& cmyk) noexcept {
 }
 
 void ColorToCMYK(TColor color, TCMYK& cmyk) {
-    TRGB rgb;
+    TRGB rgb{};
     ColorToRGBRec(color, rgb);
     RGBToCMYK(rgb, cmyk);
 }
@@ -184,13 +184,13 @@ void XYZToLab(TXYZ xyz, TLab& lab) noexcept {
 }
 
 void RGBToLab(TRGB rgb, TLab& lab) noexcept {
-    TXYZ xyz;
+    TXYZ xyz{};
     RGBToXYZ(rgb, wsSRGB, xyz);
     XYZToLab(xyz, lab);
 }
 
 void ColorToLab(TColor color, TLab& lab) {
-    TRGB rgb;
+    TRGB rgb{};
     ColorToRGBRec(color, rgb);
     RGBToLab(rgb, lab);
 }

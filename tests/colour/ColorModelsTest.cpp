@@ -114,6 +114,7 @@ TEST(HsbCmykOutsideByteRange, FollowFormulasWithoutOverflow) {
         {"saturation_beyond_int32_saturates_high", {1, kIntMin, 0}, {300, kIntMax, 0}, {0, 842150450, 0, 100}},
         {"negative_max_saturates_low", {-1, kIntMin, -1}, {300, kIntMin, 0}, {0, 842150450, 0, 100}},
         {"int32_max_grey", {kIntMax, kIntMax, kIntMax}, {0, 0, 842150450}, {0, 0, 0, -842150350}},
+        {"tiny_saturation_rounds_to_0", {kIntMax, kIntMax - 1, kIntMax - 1}, {0, 0, 842150450}, {0, 1, 1, -842150350}},
     };
     for (const HsbCmykRow& row : rows) {
         THSB hsb{};
