@@ -31,13 +31,15 @@ def wait_for(what, condition, timeout=10.0, interval=0.05):
 class Desktop:
     """Xvfb + openbox on a display of its own."""
 
-    def __init__(self, width=1024, height=768, depth=24, monitors=None):
+    def __init__(self, width=1024, height=768, depth=24, monitors=None, window_manager=True):
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="glimmet-bb-")
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-ac"],
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-ac",
+             # A reset when the last client leaves would drop the monitors set below.
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
@@ -49,14 +51,23 @@ class Desktop:
         self.env.pop("XAUTHORITY", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         # Virtual monitors splitting the screen: (name, w, h, x, y, primary).
-        for name, w, h, x, y, primary in monitors or []:
+        # The first takes over the server's one output, so that no monitor
+        # spanning the whole screen is left beside them.
+        for i, (name, w, h, x, y, primary) in enumerate(monitors or []):
             self.run(["xrandr", "--setmonitor", ("*" if primary else "") + name,
-                      "%d/%dx%d/%d+%d+%d" % (w, w, h, h, x, y), "none"])
-        self.openbox = subprocess.Popen(
-            ["openbox", "--sm-disable", "--config-file", self._openbox_config()],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+                      "%d/%dx%d/%d+%d+%d" % (w, w, h, h, x, y), "screen" if i == 0 else "none"])
+        wait_for("the X server", lambda: subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0)
+        # Without a window manager windows map exactly where they ask to,
+        # which isolates the program's own placement from a manager's rules.
+        self.openbox = None
+        if window_manager:
+            self.openbox = subprocess.Popen(
+                ["openbox", "--sm-disable", "--config-file", self._openbox_config()],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                     self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
         self.app = None
 
     def _openbox_config(self):
@@ -84,7 +95,7 @@ class Desktop:
         if self.app is not None:
             self.app.stop()
         for p in (self.openbox, self.xvfb):
-            if p.poll() is None:
+            if p is not None and p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(5)
@@ -124,7 +135,7 @@ class Desktop:
     def screenshot(self, path, geometry=None):
         argv = ["import", "-silent", "-window", "root"]
         if geometry:
-            argv += ["-crop", "%dx%d+%d+%d" % geometry]
+            argv += ["-crop", "%dx%d+%d+%d" % geometry, "+repage"]
         self.run(argv + [path])
         return path
 
@@ -176,25 +187,54 @@ class Desktop:
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
         return r.stdout.decode(errors="replace") if r.returncode == 0 else None
 
-    def set_clipboard(self, text):
-        p = subprocess.Popen(["xclip", "-i", "-selection", "clipboard"], env=self.env, stdin=subprocess.PIPE,
+    def set_clipboard(self, text, target=None):
+        """Puts text on the clipboard, offered as plain text or, with target,
+        as that one type only."""
+        argv = ["xclip", "-i", "-selection", "clipboard"] + (["-t", target] if target else [])
+        p = subprocess.Popen(argv, env=self.env, stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         p.communicate(text.encode(), timeout=10)
-        wait_for("the clipboard set", lambda: self.clipboard() == text)
+        if target:
+            wait_for("the clipboard set", lambda: self.clipboard_bytes(target) == text.encode())
+        else:
+            wait_for("the clipboard set", lambda: self.clipboard() == text)
+
+    def clipboard_bytes(self, target):
+        """The clipboard's data in one type, as bytes; None when not offered."""
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        return r.stdout if r.returncode == 0 else None
+
+    def clipboard_targets(self):
+        """The types the clipboard's owner offers."""
+        data = self.clipboard_bytes("TARGETS")
+        return set(data.decode(errors="replace").split()) if data else set()
 
     # -- the program -------------------------------------------------------
 
-    def start(self, folder=None, user=None):
-        self.app = Glimmet(self, folder or os.path.join(self.tmp, "app"), user)
+    def start(self, folder=None, user=None, wait=True):
+        """Starts a copy in folder; with wait false, call wait_window() later
+        (several copies then start side by side)."""
+        self.app = Glimmet(self, folder or os.path.join(self.tmp, "app"), user, wait)
         return self.app
+
+    def mapped(self, wid):
+        """Whether the window is viewable (mapped, with mapped ancestors)."""
+        return "IsViewable" in self.run(["xwininfo", "-id", str(wid)], check=False)
+
+    def active_window(self):
+        argv = ["xdotool", "getactivewindow" if self.openbox else "getwindowfocus"]
+        out = self.run(argv, check=False).strip()
+        return int(out) if out.isdigit() else None
 
 
 class Glimmet:
     """A copy of the executable in a folder of its own, started there."""
 
-    def __init__(self, desktop, folder, user=None):
+    def __init__(self, desktop, folder, user=None, wait=True):
         self.d = desktop
         self.folder = folder
+        self.user = user
         os.makedirs(folder, exist_ok=True)
         self.exe = os.path.join(folder, "glimmet")
         if not os.path.exists(self.exe):
@@ -204,14 +244,56 @@ class Glimmet:
             argv = ["runuser", "-u", user, "--"] + argv
         self.proc = subprocess.Popen(argv, env=desktop.env, cwd="/", stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
+        self._pid = None if user else self.proc.pid
+        self.wid = None
+        if wait:
+            self.wait_window()
+
+    def wait_window(self):
         self.wid = wait_for("the window mapped", self._find_window, timeout=20)
+        return self.wid
+
+    @property
+    def pid(self):
+        """The program's own process (under runuser, runuser's child)."""
+        if self._pid is None:
+            self._pid = wait_for("the program's process", self._child_pid, timeout=10)
+        return self._pid
+
+    def _child_pid(self):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if int(fields[1]) == self.proc.pid:
+                    return int(entry)
+        return None
 
     def _find_window(self):
         if self.proc.poll() is not None:
             raise AssertionError("glimmet exited with %s: %s" % (self.proc.returncode,
                                                                  self.proc.stderr.read().decode(errors="replace")))
-        ids = self.d.windows("^%s$" % TITLE)
+        if self.user:
+            ids = self.d.windows("^%s$" % TITLE)
+        else:
+            # By process too, so that copies running side by side aren't mixed up.
+            ids = [int(w) for w in self.d.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
+                                               "--name", "^%s$" % TITLE], check=False).split()]
         return ids[0] if ids else None
+
+    def windows(self, title):
+        """This program's viewable windows with exactly this title."""
+        return [w for w in self.d.windows("^%s$" % re.escape(title))
+                if re.search(r"= %d$" % self.pid, self.d.prop(w, "_NET_WM_PID").strip())]
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def signal(self, sig):
+        os.kill(self.pid, sig)
 
     @property
     def ini(self):
@@ -221,9 +303,10 @@ class Glimmet:
         return self.d.geometry(self.wid)
 
     def activate(self):
-        self.d.run(["xdotool", "windowactivate", "--sync", str(self.wid)], check=False)
-        wait_for("the window active",
-                 lambda: self.d.run(["xdotool", "getactivewindow"], check=False).strip() == str(self.wid))
+        # With no window manager to ask, the keyboard focus is set directly.
+        verb = "windowactivate" if self.d.openbox else "windowfocus"
+        self.d.run(["xdotool", verb, "--sync", str(self.wid)], check=False)
+        wait_for("the window active", lambda: self.d.active_window() == self.wid)
 
     def copy(self, key):
         """Presses a copy key with the window active; the clipboard's text."""
