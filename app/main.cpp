@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("glimmet"), nullptr};
     TApplication app(qtArgc, qtArgv);
+    // No display name: the toolkit would append it to every window title,
+    // and the boxes are titled "Help" and "Warning" alone.
     TApplication::setApplicationName(QStringLiteral("glimmet"));
-    TApplication::setApplicationDisplayName(QStringLiteral("Morvent Glimmet"));
     TApplication::setDesktopFileName(QStringLiteral("org.morvent.Glimmet"));
     TApplication::setQuitOnLastWindowClosed(true);
 
