@@ -78,7 +78,7 @@ struct FreeDeleter {
 FileDescriptor OpenForReading(const std::string& path)
 {
     // O_NONBLOCK so that a FIFO in the file's place can't block the open.
-    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 }
 
 // The whole file, or nothing when it isn't a regular file, is bigger than
@@ -262,7 +262,9 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     try {
         std::optional<std::string> value = ReadValue(FFileName, section, key);
-        return value ? std::move(*value) : def;
+        if (value)
+            return std::move(*value);
+        return def;
     } catch (const std::exception&) {  // out of memory: reading never fails
         return def;
     }

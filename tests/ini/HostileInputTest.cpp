@@ -149,8 +149,7 @@ TEST(HugeFile, HundredMegabytesReadAsMissingAndAreNotReplaced)
     EXPECT_EQ(ini.ReadInteger("Pos", "Top", kDefault), kDefault);
     EXPECT_THROW(ini.WriteInteger("Pos", "Top", 566), EIniFileException);
     EXPECT_EQ(std::filesystem::file_size(path), size);
-    const std::string bytes = initest::ReadBytes(path);
-    EXPECT_EQ(bytes.substr(bytes.size() - kTail.size()), kTail);
+    EXPECT_EQ(initest::ReadTail(path, kTail.size()), kTail);
     EXPECT_EQ(dir.Entries(), Names{"glimmet.ini"});
 }
 

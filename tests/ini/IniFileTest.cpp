@@ -320,6 +320,34 @@ TEST(IniFile, FullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(dir.Entries(), Names{"glimmet.ini"});
 }
 
+TEST(IniFile, NoDescriptorLeftOpen)
+{
+    const std::string fds = "/proc/self/fd";
+    if (!fs::is_directory(fds))
+        GTEST_SKIP() << "no " << fds << " to count open descriptors in";
+    initest::TempDir dir;
+    initest::WriteBytes(dir / "glimmet.ini", kOld);
+    fs::create_directory(dir / "folder.ini");
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0666), 0);
+    fs::create_symlink("missing.ini", dir / "dangling.ini");
+    initest::WriteSparse(dir / "huge.ini", 100'000'000, "\n");
+
+    const auto countOpen = [&] { return initest::ListFolder(fds).size(); };
+    const std::size_t before = countOpen();
+    for (const char* name : {"glimmet.ini", "new.ini", "folder.ini", "fifo.ini", "dangling.ini", "huge.ini",
+                             "gone/x.ini"}) {
+        TIniFile ini(dir / name);
+        ini.ReadInteger("Pos", "Top", 0);
+        ini.ReadString("Pos", "Top", "");
+        try {
+            ini.WriteInteger("Pos", "Top", 566);
+            ini.WriteString("Pos", "Top", "bad\nvalue");
+        } catch (const EIniFileException&) {
+        }
+    }
+    EXPECT_EQ(countOpen(), before);
+}
+
 TEST(IniFile, ChildChecksReportTheirAnswers)
 {
     // The child-process checks above only mean something if a failing

@@ -32,6 +32,7 @@ private:
 std::vector<std::string> ListFolder(const std::string& folder);
 
 std::string ReadBytes(const std::string& path);
+std::string ReadTail(const std::string& path, std::size_t count);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);  // without following a final link
 unsigned ModeOf(const std::string& path);

@@ -18,8 +18,9 @@ constexpr std::int32_t kDefault = 4242;
 struct ReadCase {
     std::string name;
     std::optional<std::string> file;  // nothing: there is no file
-    std::string text;                 // ReadString("Pos", "Top", kNoValue)
-    std::int32_t number;              // ReadInteger("Pos", "Top", kDefault)
+    std::string text;                 // ReadString("Pos", key, kNoValue)
+    std::int32_t number;              // ReadInteger("Pos", key, kDefault)
+    std::string key = "Top";
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -52,6 +53,7 @@ const ReadCase kReadCases[] = {
     // Lines that aren't keys.
     {"line_without_equals_skipped", "[Pos]\nTop\nTop=3\n"s, "3", 3},
     {"comment_skipped", "[Pos]\n;Top=1\n  ; Top=2\nTop=3\n"s, "3", 3},
+    {"comment_is_no_key_of_its_own", "[Pos]\n;Top=1\n"s, kNoValue, kDefault, ";Top"},
     {"empty_key_name_skipped", "[Pos]\n =1\nTop=3\n"s, "3", 3},
     {"unclosed_bracket_neither_starts_nor_ends_section", "[Pos]\n[Other\nTop=7\n"s, "7", 7},
     {"text_after_section_bracket_ignored", "[Pos] ; window\nTop=7\n"s, "7", 7},
@@ -111,8 +113,8 @@ TEST_P(Read, GivesValueOrDefault)
         initest::WriteBytes(path, *c.file);
 
     const platform::TIniFile ini(path);
-    initest::ExpectCase(c.name, "ReadString", c.text, ini.ReadString("Pos", "Top", kNoValue));
-    initest::ExpectCase(c.name, "ReadInteger", c.number, ini.ReadInteger("Pos", "Top", kDefault));
+    initest::ExpectCase(c.name, "ReadString", c.text, ini.ReadString("Pos", c.key, kNoValue));
+    initest::ExpectCase(c.name, "ReadInteger", c.number, ini.ReadInteger("Pos", c.key, kDefault));
     initest::ExpectCase(c.name, "file exists after reading", c.file.has_value(), initest::Exists(path));
     if (c.file)
         initest::ExpectCase(c.name, "file unchanged", *c.file, initest::ReadBytes(path));
