@@ -1,0 +1,80 @@
+// Restoring and storing the window position through glimmet.ini.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/PositionStore.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+class TempIni {
+public:
+    TempIni() {
+        char tmpl[] = "/tmp/glimmet-pos-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        path_ = dir_ + "/glimmet.ini";
+    }
+    ~TempIni() {
+        std::remove(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    void Write(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
+    std::string Read() const {
+        std::ifstream f(path_, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string dir_, path_;
+};
+
+}  // namespace
+
+TEST(PositionStore, StoredValuesAreCheckedOnlyAgainstTheFarEdges) {
+    // Screen 1024 x 768; defaults Top 566, Left 841.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::int32_t top, left;
+    } cases[] = {
+        {"no-file", nullptr, 566, 841},
+        {"stored-values", "[Pos]\nTop=10\nLeft=20\n", 10, 20},
+        {"top-beyond-bottom-edge", "[Pos]\nTop=2000\nLeft=20\n", 566, 20},
+        {"top-on-last-row-kept", "[Pos]\nTop=767\nLeft=20\n", 767, 20},
+        {"top-on-the-edge-is-beyond", "[Pos]\nTop=768\nLeft=1024\n", 566, 841},
+        {"negative-values-kept", "[Pos]\nTop=-500\nLeft=-200\n", -500, -200},
+        {"left-not-a-number", "[Pos]\nTop=1\nLeft=abc\n", 1, 841},
+        {"left-0x-hex", "[Pos]\nTop=1\nLeft=0x1F\n", 1, 31},
+        {"left-dollar-hex", "[Pos]\nTop=1\nLeft=$1F\n", 1, 31},
+        {"names-any-case", "[pOS]\ntop=3\nLEFT=4\n", 3, 4},
+        {"other-section", "[Other]\nTop=3\nLeft=4\n", 566, 841},
+    };
+    for (const auto& c : cases) {
+        TempIni ini;
+        if (c.file)
+            ini.Write(c.file);
+        EXPECT_EQ(app::ReadTop(ini.path(), 566, 768), c.top) << c.name;
+        EXPECT_EQ(app::ReadLeft(ini.path(), 841, 1024), c.left) << c.name;
+    }
+}
+
+TEST(PositionStore, NewFileHoldsTheSectionThenTopThenLeft) {
+    TempIni ini;
+    app::StorePosition(ini.path(), {566, 841});
+    EXPECT_EQ(ini.Read(), "[Pos]\nTop=566\nLeft=841\n");
+    app::StorePosition(ini.path(), {-5, 7});
+    EXPECT_EQ(ini.Read(), "[Pos]\nTop=-5\nLeft=7\n");
+}
+
+TEST(PositionStore, AFailedWriteThrowsTheIniException) {
+    EXPECT_THROW(app::StorePosition("/nonexistent-folder/glimmet.ini", {1, 2}), platform::EIniFileException);
+}
