@@ -11,7 +11,7 @@ packages=(
   # the window's font (Tahoma)
   fonts-wine
   # running under a virtual desktop and driving it like a user
-  xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils xrestop
+  xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils xrestop wmctrl
   python3
   # install checks
   desktop-file-utils appstream

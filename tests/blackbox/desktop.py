@@ -148,8 +148,15 @@ class Desktop:
     # -- the pointer and the keyboard --------------------------------------
 
     def move(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=False)
+        # Not "mousemove --sync": it stalls for seconds when the pointer is
+        # already there.
         self.run(["xdotool", "mousemove", str(x), str(y)])
+        wait_for("the pointer at %d,%d" % (x, y), lambda: self.pointer() == (x, y), timeout=5)
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"], check=False)
+        found = dict(re.findall(r"^(X|Y)=(-?\d+)$", out, re.M))
+        return (int(found["X"]), int(found["Y"])) if len(found) == 2 else None
 
     def drag(self, x, y, dx, dy, steps=10):
         self.move(x, y)
@@ -276,12 +283,9 @@ class Glimmet:
         if self.proc.poll() is not None:
             raise AssertionError("glimmet exited with %s: %s" % (self.proc.returncode,
                                                                  self.proc.stderr.read().decode(errors="replace")))
-        if self.user:
-            ids = self.d.windows("^%s$" % TITLE)
-        else:
-            # By process too, so that copies running side by side aren't mixed up.
-            ids = [int(w) for w in self.d.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
-                                               "--name", "^%s$" % TITLE], check=False).split()]
+        # By process too, so that copies running side by side aren't mixed up.
+        ids = [int(w) for w in self.d.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.pid),
+                                           "--name", "^%s$" % TITLE], check=False).split()]
         return ids[0] if ids else None
 
     def windows(self, title):
@@ -308,6 +312,13 @@ class Glimmet:
         self.d.run(["xdotool", verb, "--sync", str(self.wid)], check=False)
         wait_for("the window active", lambda: self.d.active_window() == self.wid)
 
+    def drag_by(self, dx, dy):
+        """Drags the window by its "RGB:" caption; its new (left, top)."""
+        left, top, _, _ = self.geometry()
+        self.d.drag(left + 12, top + 66, dx, dy)
+        want = (left + dx, top + dy)
+        return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
+
     def copy(self, key):
         """Presses a copy key with the window active; the clipboard's text."""
         self.d.set_clipboard("-")
@@ -324,6 +335,12 @@ class Glimmet:
 
     def stop(self):
         if self.proc.poll() is None:
+            if self.user and self._pid is not None:
+                # runuser doesn't pass SIGKILL on: end the program itself too.
+                try:
+                    os.kill(self._pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
         for s in (self.proc.stdout, self.proc.stderr):

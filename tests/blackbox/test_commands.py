@@ -193,7 +193,11 @@ class WindowCommandsTest(unittest.TestCase):
     def test_toolbar_buttons_show_their_tooltips(self):
         left, top, _, _ = self.app.geometry()
         widths = {}
+        self.app.activate()
         for name, offset in [("minimise", MINIMISE), ("help", HELP), ("close", CLOSE)]:
+            # In, and then come to rest there: a tooltip waits for a still pointer.
+            self.d.move(left + offset[0] - 1, top + offset[1])
+            time.sleep(0.1)
             self.d.move(left + offset[0], top + offset[1])
             tip = wait_for("the %s button's tooltip" % name, self.tooltips, timeout=10)
             self.assertEqual(len(tip), 1)
@@ -264,21 +268,15 @@ class WaysOutTest(unittest.TestCase):
         self.addCleanup(app.stop)
         return app
 
-    def drag_by_caption(self, app, dx, dy):
-        left, top, _, _ = app.geometry()
-        self.d.drag(left + 12, top + 66, dx, dy)  # the "RGB:" caption
-        return wait_for("the window moved", lambda: (lambda g: g[:2] if g[:2] == (left + dx, top + dy) else None)(
-            app.geometry()), timeout=5)
-
     def assert_ended_and_stored(self, app, left, top):
         rc = app.wait_exit()
-        self.assertGreaterEqual(rc, 0, "ended by a signal, not by itself")
+        self.assertGreaterEqual(rc, 0, "killed by a signal: a crash?")
         self.assertEqual(read_ini(app.ini).splitlines(), pos_ini(top, left).splitlines())
 
     def test_escape_ends_at_once_and_the_next_start_opens_there(self):
         app = self.start("escape")
         self.assertEqual(app.geometry()[:2], (841, 566))
-        left, top = self.drag_by_caption(app, -300, -200)
+        left, top = app.drag_by(-300, -200)
         app.activate()
         self.d.key("Escape")
         # No question first: the program ends by itself.
@@ -312,7 +310,7 @@ class WaysOutTest(unittest.TestCase):
         for i, ((name, way), app) in enumerate(zip(ways, apps)):
             with self.subTest(way=name):
                 self.assertEqual(app.geometry()[:2], (550, 20 + 150 * i))
-                left, top = self.drag_by_caption(app, 200 + 20 * i, 10)
+                left, top = app.drag_by(200 + 20 * i, 10)
                 way(app)
                 self.assert_ended_and_stored(app, left, top)
 
