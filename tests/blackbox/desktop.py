@@ -329,9 +329,23 @@ class Glimmet:
 
     def wait_exit(self, timeout=10):
         try:
-            return self.proc.wait(timeout)
+            rc = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError("glimmet did not end")
+        self._check_stderr()
+        return rc
+
+    def _check_stderr(self):
+        # The program writes nothing to stderr; a sanitizer build reports
+        # there, and any report fails the test. (LeakSanitizer's own tracer
+        # now and then fails to stop the toolkit's exiting threads; that is
+        # no report about the program and is let pass.)
+        if self.proc.stderr.closed:
+            return
+        err = self.proc.stderr.read().decode(errors="replace")
+        self.proc.stderr.close()
+        if re.search(r"ERROR: \w*Sanitizer|runtime error:", err):
+            raise AssertionError("sanitizer report from glimmet:\n" + err)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -343,5 +357,8 @@ class Glimmet:
                     pass
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
+        else:
+            self._check_stderr()
         for s in (self.proc.stdout, self.proc.stderr):
-            s.close()
+            if not s.closed:
+                s.close()
