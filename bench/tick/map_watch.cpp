@@ -2,12 +2,14 @@
 // window of its own being mapped, then stays its parent until it ends.
 //
 // Usage: map_watch [--timeout-ms N] -- PROGRAM [ARGS...]
-// Prints "pid P map_ms T window 0xW" once mapped (or "pid P map_ms -1" on
-// timeout), then waits for the program and exits with its status.
+// Prints "pid P map_ms T cpu_ms C window 0xW" once mapped (C: the CPU time
+// the program had used by then, all its threads), or "pid P map_ms -1" on
+// timeout; then waits for the program and exits with its status.
 //
 // Every top-level window made after the start is watched (StructureNotify);
 // a MapNotify counts when the window carries _NET_WM_PID of the child, so
 // the window manager's frames and other clients never count.
+#include <dirent.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +27,7 @@ namespace {
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     bench::Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 bool OwnedBy(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom, pid_t pid) {
@@ -34,6 +36,26 @@ bool OwnedBy(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom, pid_t pid)
     if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4)
         return false;
     return *static_cast<const uint32_t*>(xcb_get_property_value(r.get())) == static_cast<uint32_t>(pid);
+}
+
+// Run time of all the threads of a process so far, in ms (schedstat, ns).
+double CpuMs(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    double ns = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            if (FILE* f = std::fopen((dir + "/" + e->d_name + "/schedstat").c_str(), "r")) {
+                unsigned long long run = 0;
+                if (std::fscanf(f, "%llu", &run) == 1)
+                    ns += static_cast<double>(run);
+                std::fclose(f);
+            }
+        }
+        closedir(d);
+    }
+    return ns / 1e6;
 }
 
 int Finish(pid_t child) {
@@ -63,6 +85,7 @@ int main(int argc, char** argv) {
     pid_t child = -1;
     xcb_window_t mapped = XCB_NONE;
     double mapMs = -1;
+    double cpuMs = -1;
     {
         bench::Display d;
         try {
@@ -111,6 +134,7 @@ int main(int argc, char** argv) {
                         c, xcb_get_window_attributes(c, e->window), nullptr));
                     if (a && a->map_state != XCB_MAP_STATE_UNMAPPED && OwnedBy(c, e->window, pidAtom, child)) {
                         mapped = e->window;
+                        cpuMs = CpuMs(child);
                         break;
                     }
                 } else if (type == XCB_MAP_NOTIFY) {
@@ -119,6 +143,7 @@ int main(int argc, char** argv) {
                     if (OwnedBy(c, e->window, pidAtom, child)) {
                         mapped = e->window;
                         mapMs = static_cast<double>(t - t0) / 1e6;
+                        cpuMs = CpuMs(child);
                         break;
                     }
                 }
@@ -138,7 +163,8 @@ int main(int argc, char** argv) {
     if (mapped == XCB_NONE)
         std::printf("pid %d map_ms -1\n", static_cast<int>(child));
     else
-        std::printf("pid %d map_ms %.1f window 0x%x\n", static_cast<int>(child), mapMs, mapped);
+        std::printf("pid %d map_ms %.1f cpu_ms %.1f window 0x%x\n", static_cast<int>(child), mapMs, cpuMs,
+                    mapped);
     std::fflush(stdout);
     return Finish(child);
 }

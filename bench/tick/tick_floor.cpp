@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
         std::int64_t next = bench::MonotonicNs();
         unsigned long long ticks = 0;
         while (!g_stop) {
-            next += period;
             bench::Reply<xcb_query_pointer_reply_t> p(
                 xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
             if (p && p->same_screen) {
@@ -62,7 +61,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             ++ticks;
-            // Absolute deadlines: the period doesn't drift with the work.
+            next += period;
+            // Paced like a toolkit timer: the period doesn't drift with the
+            // work, and a tick later than a whole period is not caught up.
+            const std::int64_t now = bench::MonotonicNs();
+            if (next < now)
+                next = now + period;
             for (;;) {
                 if (g_report) {
                     g_report = 0;
