@@ -5,17 +5,18 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 
 #include "app/Application.h"
 #include "app/PositionStore.h"
 #include "app/Sampling.h"
+#include "app/ValueLabel.h"
 #include "colour/ColorModels.h"
 #include "controls/ColorSwatch.h"
 #include "platform/Desktop.h"
@@ -31,16 +32,39 @@ constexpr int kHeight = 154;
 
 const char* const kTagProperty = "Tag";
 
-// The toolbar keeps its presses to itself, so they never start a drag.
-class TToolbar : public QToolBar {
+// A row of icon buttons bound to actions. It keeps its presses to itself,
+// so they never start a drag.
+class TToolbar : public QWidget {
 public:
-    using QToolBar::QToolBar;
+    using QWidget::QWidget;
+
+    void AddButton(QAction* a, int width) {
+        auto* b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(16, 16));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(next_, 0, width, height());
+        next_ += width;
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+private:
+    int next_ = 0;
 };
+
+// Pictures are read by the handler of their known format, without asking
+// every image plugin about them first.
+QPixmap Picture(const QString& path, const char* format) {
+    QImageReader r(path, format);
+    r.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(r.read());
+}
 
 }  // namespace
 
@@ -74,19 +98,19 @@ TMainForm::TMainForm(QWidget* parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, kWidth, kHeight);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/background.jpg")));
+    Image1->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
 
-    lblRGB = MakeLabel("lblRGB", 44, 60, 85, 13, QString());
-    lblHTML = MakeLabel("lblHTML", 44, 79, 85, 13, QString());
-    lblHSB = MakeLabel("lblHSB", 44, 97, 85, 13, QString());
-    Label4 = MakeLabel("Label4", 8, 116, 31, 13, QStringLiteral("CMYK:"));
-    lblCMYK = MakeLabel("lblCMYK", 44, 116, 85, 13, QString());
-    Label5 = MakeLabel("Label5", 8, 135, 21, 13, QStringLiteral("Lab:"));
-    lblLab = MakeLabel("lblLab", 44, 135, 85, 13, QString());
-    Label2 = MakeLabel("Label2", 8, 97, 23, 13, QStringLiteral("HSB:"));
-    Label1 = MakeLabel("Label1", 8, 79, 30, 13, QStringLiteral("HTML:"));
-    Label3 = MakeLabel("Label3", 8, 60, 24, 13, QStringLiteral("RGB:"));
-    lblPix = MakeLabel("lblPix", 60, 36, 69, 13, QStringLiteral("At: 1300,600"));
+    lblRGB = MakeLabel(new TValueLabel(this), "lblRGB", 44, 60, 85, 13, QString());
+    lblHTML = MakeLabel(new TValueLabel(this), "lblHTML", 44, 79, 85, 13, QString());
+    lblHSB = MakeLabel(new TValueLabel(this), "lblHSB", 44, 97, 85, 13, QString());
+    Label4 = MakeLabel(new QLabel(this), "Label4", 8, 116, 31, 13, QStringLiteral("CMYK:"));
+    lblCMYK = MakeLabel(new TValueLabel(this), "lblCMYK", 44, 116, 85, 13, QString());
+    Label5 = MakeLabel(new QLabel(this), "Label5", 8, 135, 21, 13, QStringLiteral("Lab:"));
+    lblLab = MakeLabel(new TValueLabel(this), "lblLab", 44, 135, 85, 13, QString());
+    Label2 = MakeLabel(new QLabel(this), "Label2", 8, 97, 23, 13, QStringLiteral("HSB:"));
+    Label1 = MakeLabel(new QLabel(this), "Label1", 8, 79, 30, 13, QStringLiteral("HTML:"));
+    Label3 = MakeLabel(new QLabel(this), "Label3", 8, 60, 24, 13, QStringLiteral("RGB:"));
+    lblPix = MakeLabel(new TValueLabel(this), "lblPix", 60, 36, 69, 13, QStringLiteral("At: 1300,600"));
     pix_ = {lblPix, "At: 1300,600"};
     rgb_ = {lblRGB, {}};
     html_ = {lblHTML, {}};
@@ -100,14 +124,11 @@ TMainForm::TMainForm(QWidget* parent)
     ColorSwatch1->SetColor(colour::clWhite);
     ColorSwatch1->SetBaseColor(colour::clRed);
 
-    TBXToolbar1 = new TToolbar(QStringLiteral("Toolbar"), this);
+    auto* toolbar = new TToolbar(this);
+    TBXToolbar1 = toolbar;
     TBXToolbar1->setObjectName(QStringLiteral("TBXToolbar1"));
+    TBXToolbar1->setWindowTitle(QStringLiteral("Toolbar"));
     TBXToolbar1->setGeometry(58, 8, 69, 22);
-    TBXToolbar1->setMovable(false);
-    TBXToolbar1->setFloatable(false);
-    TBXToolbar1->setIconSize(QSize(16, 16));
-    TBXToolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    TBXToolbar1->setContentsMargins(0, 0, 0, 0);
     TBXToolbar1->setAutoFillBackground(false);
     platform::AddThemedToolbar(TBXToolbar1);
 
@@ -116,8 +137,10 @@ TMainForm::TMainForm(QWidget* parent)
     Timer1->setInterval(platform::TimerInterval(1));
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 
-    ImageList1 = {QIcon(QStringLiteral(":/toolbar/copy.png")), QIcon(QStringLiteral(":/toolbar/minimize.png")),
-                  QIcon(QStringLiteral(":/toolbar/help.png")), QIcon(QStringLiteral(":/toolbar/close.png"))};
+    ImageList1 = {QIcon(Picture(QStringLiteral(":/toolbar/copy.png"), "png")),
+                  QIcon(Picture(QStringLiteral(":/toolbar/minimize.png"), "png")),
+                  QIcon(Picture(QStringLiteral(":/toolbar/help.png"), "png")),
+                  QIcon(Picture(QStringLiteral(":/toolbar/close.png"), "png"))};
 
     // The action list. Keys act while this window is the active one.
     actClose = MakeAction("actClose", QStringLiteral("Close"), QStringLiteral("Close program"), 3,
@@ -143,11 +166,8 @@ TMainForm::TMainForm(QWidget* parent)
         connect(a, &QAction::triggered, this, [this, a] { actCopyExecute(a); });
 
     // The toolbar's buttons, left to right, filling its 69 pixels.
-    for (QAction* a : {actMinimize, actHelp, actClose}) {
-        TBXToolbar1->addAction(a);
-        if (QWidget* b = TBXToolbar1->widgetForAction(a))
-            b->setFixedSize(23, 22);
-    }
+    for (QAction* a : {actMinimize, actHelp, actClose})
+        toolbar->AddButton(a, 23);
 
     TApplication::Instance()->SetOnException(
         [this](QObject* sender, std::exception_ptr e) { ApplicationEvents1Exception(sender, e); });
@@ -166,8 +186,8 @@ TMainForm::~TMainForm() {
         MainForm = nullptr;
 }
 
-QLabel* TMainForm::MakeLabel(const char* name, int left, int top, int width, int height, const QString& text) {
-    auto* l = new QLabel(this);
+QLabel* TMainForm::MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height,
+                             const QString& text) {
     l->setObjectName(QLatin1String(name));
     l->setGeometry(left, top, width, height);
     l->setTextFormat(Qt::PlainText);

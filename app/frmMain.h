@@ -16,7 +16,6 @@
 class QAction;
 class QLabel;
 class QTimer;
-class QToolBar;
 class TColorSwatch;
 
 class TMainForm : public QWidget {
@@ -60,7 +59,7 @@ public:
     QLabel* Label3 = nullptr;
     QLabel* lblPix = nullptr;
     TColorSwatch* ColorSwatch1 = nullptr;
-    QToolBar* TBXToolbar1 = nullptr;
+    QWidget* TBXToolbar1 = nullptr;  // the three window commands
     QTimer* Timer1 = nullptr;
     std::array<QIcon, 4> ImageList1;  // copy, minimise, help, close
 
@@ -90,7 +89,7 @@ private:
 
     QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
                         const QKeySequence& key, int tag);
-    QLabel* MakeLabel(const char* name, int left, int top, int width, int height, const QString& text);
+    QLabel* MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height, const QString& text);
 
     std::unique_ptr<platform::TScreenReader> screen_;
     Line pix_, rgb_, html_, hsb_, cmyk_, lab_;

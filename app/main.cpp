@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     TApplication::setDesktopFileName(QStringLiteral("org.morvent.Glimmet"));
     TApplication::setQuitOnLastWindowClosed(true);
 
-    if (!QImageReader::supportedImageFormats().contains("jpeg")) {
+    QImageReader probe(QStringLiteral(":/background.jpg"), "jpeg");
+    probe.setAutoDetectImageFormat(false);
+    if (!probe.canRead()) {
         const char* msg =
             "Morvent Glimmet can't decode its background picture: the toolkit's JPEG image "
             "plugin (libqjpeg, in Debian's libqt6gui6) is missing.";
@@ -51,7 +53,11 @@ int main(int argc, char** argv) {
 
     QIcon icon;
     for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/glimmet-%1.png").arg(size), QSize(size, size));
+    {
+        QImageReader r(QStringLiteral(":/icons/glimmet-%1.png").arg(size), "png");
+        r.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(r.read()));
+    }
     TApplication::setWindowIcon(icon);
 
     TMainForm form;

@@ -148,6 +148,13 @@ void TColorSwatch::RebuildBuffer() {
     const QRgb base = ResolvedRgb(FBaseColor) | 0xFF000000u;
     const QRgb black = qRgb(0, 0, 0);
 
+    // The same inputs make the same picture: nothing to write or repaint.
+    const Inputs now{fill, base, themed, themed ? background_.cacheKey() : 0};
+    if (!changed && built_ && now == built_inputs_)
+        return;
+    built_ = true;
+    built_inputs_ = now;
+
     // Only a picture that differs from the one on screen is repainted.
     const int w = width();
     for (int y = 0; y < height(); ++y) {

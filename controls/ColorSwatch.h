@@ -54,4 +54,17 @@ private:
     bool backgroundValid_ = false;
     bool renderingBackground_ = false;
     int rebuilds_ = 0;
+
+    // What the buffer was last built from.
+    struct Inputs {
+        QRgb fill = 0;
+        QRgb base = 0;
+        bool themed = false;
+        qint64 background = 0;
+        bool operator==(const Inputs& o) const {
+            return fill == o.fill && base == o.base && themed == o.themed && background == o.background;
+        }
+    };
+    bool built_ = false;
+    Inputs built_inputs_;
 };

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
-#include <QToolBar>
+#include <QWidget>
 
 namespace platform {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 struct Registry {
     QMap<QString, QString> sheets;
     QString current = QStringLiteral("Default");
-    QList<QPointer<QToolBar>> toolbars;
+    QList<QPointer<QWidget>> toolbars;
 };
 
 Registry& registry() {
@@ -19,7 +19,7 @@ Registry& registry() {
     return r;
 }
 
-void Apply(QToolBar* bar) {
+void Apply(QWidget* bar) {
     const Registry& r = registry();
     bar->setStyleSheet(r.sheets.value(r.current));
 }
@@ -45,7 +45,7 @@ bool SelectToolbarTheme(const QString& name) {
 
 QString CurrentToolbarTheme() { return registry().current; }
 
-void AddThemedToolbar(QToolBar* toolbar) {
+void AddThemedToolbar(QWidget* toolbar) {
     registry().toolbars.append(toolbar);
     Apply(toolbar);
 }
@@ -53,7 +53,6 @@ void AddThemedToolbar(QToolBar* toolbar) {
 void RegisterStandardToolbarThemes() {
     // Flat buttons that light up in the window's teal when pointed at.
     RegisterToolbarTheme(QStringLiteral("Mac Style"), QStringLiteral(
-        "QToolBar { background: transparent; border: none; spacing: 0px; padding: 0px; }"
         "QToolButton { background: transparent; border: 1px solid transparent;"
         "  border-radius: 4px; padding: 0px; margin: 0px; }"
         "QToolButton:hover { background: rgba(38, 147, 170, 40); border-color: #2693AA; }"

@@ -3,7 +3,7 @@
 // every toolbar that has been added; an unknown name changes nothing.
 #include <QString>
 
-class QToolBar;
+class QWidget;
 
 namespace platform {
 
@@ -15,7 +15,7 @@ bool SelectToolbarTheme(const QString& name);
 QString CurrentToolbarTheme();
 
 // The toolbar follows the current theme from now on, until it is destroyed.
-void AddThemedToolbar(QToolBar* toolbar);
+void AddThemedToolbar(QWidget* toolbar);
 
 // Registers the themes that come with the program ("Mac Style").
 void RegisterStandardToolbarThemes();

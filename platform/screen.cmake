@@ -15,6 +15,7 @@ else()
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   target_sources(glimmet_platform PRIVATE
     x11/PixelFormat.h x11/PixelFormat.cpp
+    x11/Connection.h x11/Connection.cpp
     x11/ScreenX11.cpp x11/DesktopX11.cpp)
   target_link_libraries(glimmet_platform PUBLIC PkgConfig::XCB)
 endif()

@@ -8,8 +8,6 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +15,7 @@
 #include <unistd.h>
 
 #include "colour/ColorObject.h"
+#include "platform/x11/Connection.h"
 
 namespace platform {
 
@@ -28,6 +27,9 @@ void PrepareEnvironment() {
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    // A window this small repaints faster through plain image requests than
+    // through shared memory, which costs a round trip per repaint.
+    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 bool CheckDisplay(std::string& why) {
@@ -37,9 +39,7 @@ bool CheckDisplay(std::string& why) {
               "(DISPLAY is not set).";
         return false;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
+    const bool ok = x11::SamplingConnection() != nullptr;
     if (!ok)
         why = std::string("Morvent Glimmet can't open the X11 display \"") + name + "\".";
     return ok;

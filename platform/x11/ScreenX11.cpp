@@ -1,12 +1,10 @@
-// Screen reads through XCB on the toolkit's own X connection: one
-// QueryPointer and one 1 x 1 GetImage of the root window per tick, nothing
-// more. The root visual's channel masks turn the pixel into a TColor.
+// Screen reads through XCB: one QueryPointer and one 1 x 1 GetImage of the
+// root window per tick, nothing more. The root visual's channel masks turn the pixel into a TColor.
 #include "platform/Screen.h"
 
 #include <QGuiApplication>
 #include <QPoint>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -14,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/x11/Connection.h"
 #include "platform/x11/PixelFormat.h"
 
 namespace platform {
@@ -33,9 +32,8 @@ QPoint PrimaryOrigin() {
 class X11ScreenReader final : public TScreenReader {
 public:
     X11ScreenReader() {
-        if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-            conn_ = x11->connection();
-        if (conn_ == nullptr || xcb_connection_has_error(conn_))
+        conn_ = x11::SamplingConnection();
+        if (conn_ == nullptr)
             return;
         // The toolkit connected to the default screen of $DISPLAY.
         char* host = nullptr;
