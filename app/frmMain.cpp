@@ -99,6 +99,8 @@ TMainForm::TMainForm(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, kWidth, kHeight);
     Image1->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
+    // The picture covers the whole window: nothing beneath it needs painting.
+    Image1->setAttribute(Qt::WA_OpaquePaintEvent);
 
     lblRGB = MakeLabel(new TValueLabel(this), "lblRGB", 44, 60, 85, 13, QString());
     lblHTML = MakeLabel(new TValueLabel(this), "lblHTML", 44, 79, 85, 13, QString());
