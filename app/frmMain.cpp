@@ -191,7 +191,9 @@ TMainForm::~TMainForm() {
 QLabel* TMainForm::MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height,
                              const QString& text) {
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(left, top, width, height);
+    // A fixed size also spares the parent a layout request on every new text.
+    l->setFixedSize(width, height);
+    l->move(left, top);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setWordWrap(false);
