@@ -38,22 +38,7 @@ MAX_SECONDS=$((SECONDS_WANTED * 3 / 2))
 RSS_TOL_KB="${SOAK_RSS_TOLERANCE_KB:-1024}"
 BOX=(40 40 1680 840)
 
-TOOLS="$BUILD/bench"
-for t in pointer_driver root_gradient map_watch request_counter xres_probe; do
-  [ -x "$TOOLS/$t" ] || desk_die "$TOOLS/$t is missing: build with the dev preset (GLIMMET_BENCH=ON)"
-done
-[ -x "$BUILD/glimmet" ] || desk_die "$BUILD/glimmet is missing"
-TOOLS="$(cd "$TOOLS" && pwd)"
-
-WORK="$(mktemp -d /tmp/glimmet-soak.XXXXXX)"
-cleanup() {
-  desk_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-mkdir -p "$WORK/app"
-cp "$BUILD/glimmet" "$WORK/app/glimmet"
+bench_prepare "$BUILD" soak pointer_driver root_gradient map_watch request_counter xres_probe
 
 desk_start "$WORK" 1920 1080
 "$TOOLS/root_gradient" >/dev/null || desk_die "could not paint the root"

@@ -80,22 +80,7 @@ PARK=(960 540)
 # the pointer stays well clear of it, or the tick would stop sampling.
 BOX=(40 40 1680 840)
 
-TOOLS="$BUILD/bench"
-for t in tick_floor pointer_driver root_gradient map_watch request_counter bare_qt_window; do
-  [ -x "$TOOLS/$t" ] || desk_die "$TOOLS/$t is missing: build with the dev preset (GLIMMET_BENCH=ON)"
-done
-[ -x "$BUILD/glimmet" ] || desk_die "$BUILD/glimmet is missing"
-TOOLS="$(cd "$TOOLS" && pwd)"
-
-WORK="$(mktemp -d /tmp/glimmet-tick-bench.XXXXXX)"
-cleanup() {
-  desk_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-mkdir -p "$WORK/app"
-cp "$BUILD/glimmet" "$WORK/app/glimmet"
+bench_prepare "$BUILD" tick-bench tick_floor pointer_driver root_gradient map_watch request_counter bare_qt_window
 RESULTS="$WORK/results"
 : >"$RESULTS"
 

@@ -9,6 +9,31 @@ desk_die() {
   exit 1
 }
 
+# bench_prepare BUILD NAME TOOL...: checks the build has the program and the
+# tools, then sets TOOLS (absolute) and WORK (a fresh folder, removed with
+# the desktop at exit) and copies the program to $WORK/app/glimmet, where its
+# glimmet.ini stays apart from the build's.
+bench_prepare() {
+  local build="$1" name="$2" t
+  shift 2
+  TOOLS="$build/bench"
+  for t in "$@"; do
+    [ -x "$TOOLS/$t" ] || desk_die "$TOOLS/$t is missing: build with the dev preset (GLIMMET_BENCH=ON)"
+  done
+  [ -x "$build/glimmet" ] || desk_die "$build/glimmet is missing"
+  TOOLS="$(cd "$TOOLS" && pwd)"
+  WORK="$(mktemp -d "/tmp/glimmet-$name.XXXXXX")"
+  trap bench_cleanup EXIT
+  trap 'exit 130' INT TERM
+  mkdir -p "$WORK/app"
+  cp "$build/glimmet" "$WORK/app/glimmet"
+}
+
+bench_cleanup() {
+  desk_stop
+  rm -rf "$WORK"
+}
+
 # desk_start WORKDIR WIDTH HEIGHT: sets DISPLAY, XVFB_PID, OPENBOX_PID.
 desk_start() {
   local dir="$1" w="$2" h="$3"
