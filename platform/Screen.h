@@ -18,9 +18,26 @@ struct ScreenPoint {
     std::int32_t Y = 0;
 };
 
+// What a reader can deliver now. Readers that see the screen directly are
+// always Ready; a reader that depends on the desktop's consent or on a
+// stream it was given may not be.
+enum class ScreenState {
+    Ready,        // the pointer and pixels can be read
+    Waiting,      // asking the desktop for access; nothing to read yet
+    Refused,      // the user said no to sharing the screen
+    Unavailable,  // the desktop offers no way to read the screen
+    Ended,        // the desktop stopped the screen share
+    NoPointer,    // pixels can be read, but the desktop gives no pointer position
+};
+
 class TScreenReader {
 public:
     virtual ~TScreenReader() = default;
+
+    virtual ScreenState State() const { return ScreenState::Ready; }
+    // Asks the desktop for access again after a refusal or an end; readers
+    // that need no consent do nothing.
+    virtual void Reconnect() {}
 
     // Takes what the reads below need for one tick; false when the screen
     // can't be read at all (reads then still answer, with failures).

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "frontend/qt/Application.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

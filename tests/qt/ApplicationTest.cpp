@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Application.h"
+#include "frontend/qt/Application.h"
 #include "platform/IniFile.h"
 
 namespace {

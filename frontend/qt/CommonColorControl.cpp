@@ -1,4 +1,4 @@
-#include "controls/CommonColorControl.h"
+#include "frontend/qt/CommonColorControl.h"
 
 #include <QMouseEvent>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/PositionStore.h"
+#include "core/PositionStore.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -62,19 +62,19 @@ TEST(PositionStore, StoredValuesAreCheckedOnlyAgainstTheFarEdges) {
         TempIni ini;
         if (c.file)
             ini.Write(c.file);
-        EXPECT_EQ(app::ReadTop(ini.path(), 566, 768), c.top) << c.name;
-        EXPECT_EQ(app::ReadLeft(ini.path(), 841, 1024), c.left) << c.name;
+        EXPECT_EQ(core::ReadTop(ini.path(), 566, 768), c.top) << c.name;
+        EXPECT_EQ(core::ReadLeft(ini.path(), 841, 1024), c.left) << c.name;
     }
 }
 
 TEST(PositionStore, NewFileHoldsTheSectionThenTopThenLeft) {
     TempIni ini;
-    app::StorePosition(ini.path(), {566, 841});
+    core::StorePosition(ini.path(), {566, 841});
     EXPECT_EQ(ini.Read(), "[Pos]\nTop=566\nLeft=841\n");
-    app::StorePosition(ini.path(), {-5, 7});
+    core::StorePosition(ini.path(), {-5, 7});
     EXPECT_EQ(ini.Read(), "[Pos]\nTop=-5\nLeft=7\n");
 }
 
 TEST(PositionStore, AFailedWriteThrowsTheIniException) {
-    EXPECT_THROW(app::StorePosition("/nonexistent-folder/glimmet.ini", {1, 2}), platform::EIniFileException);
+    EXPECT_THROW(core::StorePosition("/nonexistent-folder/glimmet.ini", {1, 2}), platform::EIniFileException);
 }

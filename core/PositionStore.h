@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace core {
 
 struct WindowPos {
     std::int32_t Top = 0;
@@ -23,4 +23,4 @@ std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int 
 // leaves the rest unwritten.
 void StorePosition(const std::string& iniPath, WindowPos pos);
 
-}  // namespace app
+}  // namespace core

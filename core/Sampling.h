@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace core {
 
 // Whether the cursor at offset (dx, dy) from the window's top-left corner
 // counts as over the window. The left column and top row (offset 0) count
@@ -18,4 +18,4 @@ std::string PositionText(std::int32_t x, std::int32_t y);
 // The help box's text: its lines joined by CR LF, no break after the last.
 const std::string& HelpText();
 
-}  // namespace app
+}  // namespace core

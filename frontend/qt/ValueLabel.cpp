@@ -1,4 +1,4 @@
-#include "app/ValueLabel.h"
+#include "frontend/qt/ValueLabel.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "app/PositionStore.h"
-#include "app/Sampling.h"
+#include "core/PositionStore.h"
+#include "core/Sampling.h"
 
 TEST(Sampling, OwnWindowBoundsAreStrictOnAllFourSides) {
     struct Case {
@@ -27,18 +27,18 @@ TEST(Sampling, OwnWindowBoundsAreStrictOnAllFourSides) {
         {"far-away-positive", INT_MAX, INT_MAX, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::IsOverWindow(c.dx, c.dy, 135, 154), c.over) << c.name;
+        EXPECT_EQ(core::IsOverWindow(c.dx, c.dy, 135, 154), c.over) << c.name;
 }
 
 TEST(Sampling, PositionTextIsSignedDecimal) {
-    EXPECT_EQ(app::PositionText(1300, 600), "At: 1300,600");
-    EXPECT_EQ(app::PositionText(-200, 300), "At: -200,300");
-    EXPECT_EQ(app::PositionText(0, -1), "At: 0,-1");
-    EXPECT_EQ(app::PositionText(INT_MIN, INT_MAX), "At: -2147483648,2147483647");
+    EXPECT_EQ(core::PositionText(1300, 600), "At: 1300,600");
+    EXPECT_EQ(core::PositionText(-200, 300), "At: -200,300");
+    EXPECT_EQ(core::PositionText(0, -1), "At: 0,-1");
+    EXPECT_EQ(core::PositionText(INT_MIN, INT_MAX), "At: -2147483648,2147483647");
 }
 
 TEST(Sampling, HelpTextHasFourteenLinesJoinedByCrLf) {
-    const std::string& t = app::HelpText();
+    const std::string& t = core::HelpText();
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     for (;;) {
@@ -60,10 +60,10 @@ TEST(Sampling, HelpTextHasFourteenLinesJoinedByCrLf) {
 }
 
 TEST(PositionStore, DefaultIs48PixelsFromTheBottomRightCorner) {
-    const auto p = app::DefaultPosition(1024, 768, 135, 154);
+    const auto p = core::DefaultPosition(1024, 768, 135, 154);
     EXPECT_EQ(p.Left, 841);
     EXPECT_EQ(p.Top, 566);
-    const auto q = app::DefaultPosition(1920, 1080, 135, 154);
+    const auto q = core::DefaultPosition(1920, 1080, 135, 154);
     EXPECT_EQ(q.Left, 1737);
     EXPECT_EQ(q.Top, 878);
 }

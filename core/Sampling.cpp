@@ -1,6 +1,6 @@
-#include "app/Sampling.h"
+#include "core/Sampling.h"
 
-namespace app {
+namespace core {
 
 std::string PositionText(std::int32_t x, std::int32_t y) {
     std::string s = "At: ";
@@ -29,4 +29,4 @@ const std::string& HelpText() {
     return text;
 }
 
-}  // namespace app
+}  // namespace core

@@ -1,8 +1,8 @@
-#include "app/PositionStore.h"
+#include "core/PositionStore.h"
 
 #include "platform/IniFile.h"
 
-namespace app {
+namespace core {
 
 namespace {
 const char* const kSection = "Pos";
@@ -33,4 +33,4 @@ void StorePosition(const std::string& iniPath, WindowPos pos) {
     ini.WriteInteger(kSection, "Left", pos.Left);
 }
 
-}  // namespace app
+}  // namespace core

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "colour/ColorObject.h"
-#include "controls/ColorSwatch.h"
+#include "frontend/qt/ColorSwatch.h"
 
 namespace {
 

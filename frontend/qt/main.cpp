@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Application.h"
-#include "app/frmMain.h"
+#include "frontend/qt/Application.h"
+#include "frontend/qt/frmMain.h"
 #include "platform/Desktop.h"
 #include "platform/ToolbarThemes.h"
 

@@ -1,4 +1,4 @@
-#include "app/frmMain.h"
+#include "frontend/qt/frmMain.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/Application.h"
-#include "app/PositionStore.h"
-#include "app/Sampling.h"
-#include "app/ValueLabel.h"
+#include "frontend/qt/Application.h"
+#include "core/PositionStore.h"
+#include "core/Sampling.h"
+#include "frontend/qt/ValueLabel.h"
 #include "colour/ColorModels.h"
-#include "controls/ColorSwatch.h"
+#include "frontend/qt/ColorSwatch.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/ToolbarThemes.h"
@@ -237,14 +237,14 @@ void TMainForm::FormCreate(QObject*) {
     platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
 
     const std::string path = IniFileName();
-    const app::WindowPos def =
-        app::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), width(), height());
-    SetTop(app::ReadTop(path, def.Top, platform::PrimaryHeight()));
-    SetLeft(app::ReadLeft(path, def.Left, platform::PrimaryWidth()));
+    const core::WindowPos def =
+        core::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), width(), height());
+    SetTop(core::ReadTop(path, def.Top, platform::PrimaryHeight()));
+    SetLeft(core::ReadLeft(path, def.Left, platform::PrimaryWidth()));
 }
 
 void TMainForm::FormDestroy(QObject*) {
-    app::StorePosition(IniFileName(), {Top(), Left()});
+    core::StorePosition(IniFileName(), {Top(), Left()});
 }
 
 void TMainForm::FormShow(QObject*) {}
@@ -263,13 +263,13 @@ void TMainForm::Timer1Timer(QObject*) {
         return;
     const std::int64_t dx = std::int64_t{p.X} - Left();
     const std::int64_t dy = std::int64_t{p.Y} - Top();
-    if (app::IsOverWindow(dx, dy, width(), height())) {
+    if (core::IsOverWindow(dx, dy, width(), height())) {
         pix_.Set("No pix");
         return;
     }
     const colour::TColor s = screen_->Pixel(p);
     ColorSwatch1->SetBaseColor(s);
-    pix_.Set(app::PositionText(p.X, p.Y));
+    pix_.Set(core::PositionText(p.X, p.Y));
 
     colour::TRGB rgb;
     colour::ColorToRGBRec(s, rgb);
@@ -293,7 +293,7 @@ void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
 
 void TMainForm::actHelpExecute(QObject*) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1(app::HelpText().c_str());
+    QString text = QString::fromLatin1(core::HelpText().c_str());
     text.remove(QLatin1Char('\r'));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,4 +1,4 @@
-#include "controls/ColorSwatch.h"
+#include "frontend/qt/ColorSwatch.h"
 
 #include <QPainter>
 #include <QPaintEvent>

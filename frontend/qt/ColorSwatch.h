@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "controls/CommonColorControl.h"
+#include "frontend/qt/CommonColorControl.h"
 
 class TColorSwatch : public TCommonColorControl {
     Q_OBJECT
