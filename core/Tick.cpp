@@ -1,0 +1,80 @@
+#include "core/Tick.h"
+
+#include "colour/ColorModels.h"
+#include "core/Sampling.h"
+
+namespace core {
+
+const char* StateText(platform::ScreenState state) {
+    switch (state) {
+    case platform::ScreenState::Ready: return nullptr;
+    case platform::ScreenState::Waiting: return "Asking...";
+    case platform::ScreenState::Refused: return "Not shared";
+    case platform::ScreenState::Unavailable: return "No screen";
+    case platform::ScreenState::Ended: return "Share ended";
+    case platform::ScreenState::NoPointer: return "No pointer";
+    }
+    return nullptr;
+}
+
+TTick::TTick() { texts_[Pix] = ChildOf(Pix).Text; }
+
+void TTick::Set(TValueLine line, const std::string& text, TResult& r) {
+    std::string& t = texts_[static_cast<std::size_t>(line)];
+    if (t == text)
+        return;
+    t = text;
+    r.Changed |= 1u << line;
+}
+
+void TTick::Set(TValueLine line, const char* text, TResult& r) {
+    std::string& t = texts_[static_cast<std::size_t>(line)];
+    if (t == text)
+        return;
+    t = text;
+    r.Changed |= 1u << line;
+}
+
+TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) {
+    TResult r;
+    platform::ScreenContext dc(reader);
+    // A reader that can't see the screen says why on the position line;
+    // the values keep the last colour read.
+    if (const char* why = StateText(reader.State())) {
+        Set(Pix, why, r);
+        return r;
+    }
+    platform::ScreenPoint p;
+    // No position to be had (the pointer is on another X screen): the
+    // window keeps showing what it showed.
+    if (!reader.CursorPos(p))
+        return r;
+    const std::int64_t dx = std::int64_t{p.X} - window.Left;
+    const std::int64_t dy = std::int64_t{p.Y} - window.Top;
+    if (IsOverWindow(dx, dy, window.Width, window.Height)) {
+        Set(Pix, "No pix", r);
+        return r;
+    }
+    const colour::TColor s = reader.Pixel(p);
+    r.Sampled = true;
+    r.Colour = s;
+    Set(Pix, PositionText(p.X, p.Y), r);
+
+    colour::TRGB rgb;
+    colour::ColorToRGBRec(s, rgb);
+    Set(RGB, colour::RGBToText(rgb, false), r);
+    colour::ColorToRGBRec(s, rgb);
+    Set(HTML, "#" + colour::RGBToHex(rgb), r);
+    colour::THSB hsb;
+    colour::ColorToHSB(s, hsb);
+    Set(HSB, colour::HSBToText(hsb, false), r);
+    colour::TCMYK cmyk;
+    colour::ColorToCMYK(s, cmyk);
+    Set(CMYK, colour::CMYKToText(cmyk, false), r);
+    colour::TLab lab;
+    colour::ColorToLab(s, lab);
+    Set(Lab, colour::LabToText(lab, false), r);
+    return r;
+}
+
+}  // namespace core

@@ -1,0 +1,41 @@
+#pragma once
+// One sampling tick, apart from any toolkit: read the pointer, test whether
+// it is over the program's own window, read the pixel under it and make the
+// six texts. The front end applies what changed.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "colour/ColorObject.h"
+#include "core/Layout.h"
+#include "platform/Screen.h"
+
+namespace core {
+
+// The position line while the screen can't be read, by reader state;
+// nullptr for Ready.
+const char* StateText(platform::ScreenState state);
+
+class TTick {
+public:
+    TTick();
+
+    struct TResult {
+        unsigned Changed = 0;        // bit (1 << TValueLine) per line whose text changed
+        bool Sampled = false;        // a pixel was read: give Colour to the swatch
+        colour::TColor Colour = 0;   // the pixel read, CLR_INVALID where it couldn't be
+    };
+
+    // window: the window's place and real size in desktop device pixels.
+    TResult Run(platform::TScreenReader& reader, const TRect& window);
+
+    const std::string& Text(TValueLine line) const { return texts_[static_cast<std::size_t>(line)]; }
+
+private:
+    void Set(TValueLine line, const std::string& text, TResult& r);
+    void Set(TValueLine line, const char* text, TResult& r);
+
+    std::array<std::string, kValueLines> texts_;
+};
+
+}  // namespace core
