@@ -2,51 +2,57 @@
 # The sampling tick's cost, side by side with the floor no sampler can beat.
 #
 # Usage: bench/run-tick-bench.sh BUILD_DIR        (make bench)
-# Knobs: BENCH_RUNS (3), BENCH_PHASE_SECONDS (10), BENCH_BASELINE_SECONDS (as
-#        long as a phase: the moving baseline; the still one takes 2 s),
+# Knobs: BENCH_RUNS (3), BENCH_PHASE_SECONDS (10: each subject's measured
+#        time per phase, in slices of BENCH_SLICE_SECONDS, 2),
+#        BENCH_DPI (96; 144 or 192 sets Xft.dpi on the bench's desktop, so
+#        the program runs scaled),
 #        BENCH_EXTRA_STARTS (2: starts per run beyond the measured one, for
 #        the time to the first window),
-#        BENCH_PROFILE=1 adds a callgrind profile of the program, pointer
-#        still then moving (BENCH_PROFILE_SECONDS each, 20): calls and
+#        BENCH_PROFILE=1 adds callgrind profiles, pointer still then moving
+#        (BENCH_PROFILE_SECONDS each, 20): the program's calls and
 #        instructions per tick of the functions that show where the work
-#        goes (round trips, allocations, repaints); about a minute more.
+#        goes (round trips, allocations, repaints), and the instructions
+#        per tick of the program and of the floor; a few minutes more.
 #
 # Everything runs on a desktop of its own: Xvfb 1920x1080x24 with openbox,
-# a colour gradient on the root. Per run, each for BENCH_PHASE_SECONDS with
-# the pointer still and then moving (60 XTEST moves a second over the
-# gradient, away from the program's window):
-#   baseline  nothing but the desktop (and the pointer driver when moving):
-#             the X server's own cost, taken off the per-tick figures below;
-#   floor     bench's tick_floor alone: QueryPointer + 1x1 GetImage every
-#             10 ms;
-#   program   the real glimmet alone, copied into a temp folder (its own ini);
-#   side by side  the program and the floor ticking at the same time: the
-#             CPU verdicts use this pairing, as on a shared machine the
-#             cost of a wake-up drifts from one phase to the next (the X
-#             server's share can't be split per client, so its figures
-#             come from the phases alone);
+# a colour gradient on the root. Subjects:
+#   floor     bench's tick_floor: QueryPointer + 1x1 GetImage every 10 ms;
+#   program   the real glimmet, copied into a temp folder (its own ini);
+#   baseline  neither ticking: the X server's own cost (the pointer
+#             driver's when moving), taken off the X server figures;
 # and once: bare_qt_window, a do-nothing Qt window of the same size, for
 # the memory and start-up comparison (and, for information only, the same
 # window with one text label, which loads the font stack).
 #
-# How ticks are counted. The program has no tick counter and must not get
-# one, so they are counted from outside, exactly: every sampled tick sends
-# one GetImage, and request_counter records the program's GetImage and
-# QueryPointer requests through the X server's RECORD extension (only those
-# two opcodes, so the server copies ~40 bytes per tick for it). The floor
-# is recorded the same way, so both carry the same small overhead, and its
-# own count is printed next to the recorded one as a check of the method.
-# Not chosen: strace/perf trace (ptrace stops per syscall inflate exactly
-# the CPU being measured) and CPU time divided by a nominal 100 ticks/s
-# (a QTimer is coarse and a slow tick stretches the period).
+# How a phase is measured. The program and the floor both run; all but the
+# subject being measured are stopped (SIGSTOP), so each is measured alone,
+# with nothing else ticking. Each phase (pointer still; pointer moving: 60
+# XTEST moves a second over the gradient, away from the program's window)
+# is cut into slices of BENCH_SLICE_SECONDS: baseline, floor and program
+# take turns, in alternating order, so a drift of the shared machine's load
+# weighs on all of them alike. A subject's figures are its sums over its
+# slices.
 #
-# What is measured, per phase:
-#   ticks/s          recorded GetImage requests / wall time;
+# How ticks are counted. The program has no tick counter and must not get
+# one: tick_count, preloaded into the program and the floor, counts their
+# calls of xcb_get_image (each sampled tick sends exactly one GetImage) in
+# a shared page the script reads. Nothing else talks to the X server while
+# a slice is measured. Not chosen: recording the requests through the
+# RECORD extension (the server copies each recorded request to the
+# recorder, which wakes for it: it added ~40 % to the X server's time per
+# tick and a few per cent to the program's, for floor and program alike,
+# which pulled both ratios towards 1; it is kept for the traffic table and
+# as a check of the count below); strace/perf trace (ptrace stops per
+# syscall inflate exactly the CPU being measured); CPU time divided by a
+# nominal 100 ticks/s (a slow tick stretches the period).
+#
+# What is measured, per subject and phase:
+#   ticks/s          counted GetImage calls / wall time;
 #   CPU per tick     the process's run time (sum of /proc/PID/task/*/schedstat,
 #                    ns; utime+stime of /proc/PID/stat tick at 10 ms, too
 #                    coarse here) / ticks;
-#   X server per tick  Xvfb's run time over the phase, less the baseline's
-#                    rate for the same phase, / ticks ("raw" keeps the
+#   X server per tick  Xvfb's run time in the subject's slices, less the
+#                    baseline slices' rate, / ticks ("raw" keeps the
 #                    baseline in);
 #   peak RSS         VmHWM of /proc/PID/status at the end of the phases;
 #   first map        map_watch starts the process and waits for a MapNotify
@@ -56,6 +62,15 @@
 #                    as wall time on a busy machine includes waiting for one.
 # Medians and [min..max] over the runs; ratios are taken per run (program
 # and floor share the run's conditions) and summarised the same way.
+#
+# Reading the ratios. Per tick the program and the floor make the same
+# system calls and context switches (9 and 4); the program adds the
+# toolkit's event loop and its own work in user space. On this shared
+# virtual machine a wake-up and its round trips cost ~100 us of kernel time,
+# which both pay, so the CPU ratios here come out lower than on a quiet
+# desktop machine, where the same wake-up costs a fraction of that. The
+# callgrind figures (BENCH_PROFILE=1) count instructions and don't depend
+# on the machine's load.
 # This prints figures and verdicts and exits 0; it is not a test.
 set -euo pipefail
 
@@ -66,28 +81,36 @@ source "$HERE/lib/desktop.sh"
 
 RUNS="${BENCH_RUNS:-3}"
 PHASE="${BENCH_PHASE_SECONDS:-10}"
-# The idle server costs next to nothing; the pointer driver's share, taken
-# off the moving figures, needs as long a look as the phases themselves.
-BASE_STILL=2
-BASE="${BENCH_BASELINE_SECONDS:-$PHASE}"
+SLICE="${BENCH_SLICE_SECONDS:-2}"
+SLICES=$(((PHASE + SLICE - 1) / SLICE))
+# The idle server costs next to nothing; when moving, the baseline is the
+# pointer driver's share and needs a fair look too.
+BASE_SLICE=1
+# After SIGCONT a stopped subject first catches up with its timer.
+SETTLE=0.3
+DPI="${BENCH_DPI:-96}"
 PROFILE="${BENCH_PROFILE:-0}"
 PROFILE_SECONDS="${BENCH_PROFILE_SECONDS:-20}"
 EXTRA_STARTS="${BENCH_EXTRA_STARTS:-2}"
 SCREEN_W=1920
 SCREEN_H=1080
 PARK=(960 540)
-# The program opens 48 px from the bottom-right corner (x >= 1737, y >= 878):
-# the pointer stays well clear of it, or the tick would stop sampling.
-BOX=(40 40 1680 840)
+# The program opens 48 px from the bottom-right corner (x >= 1737, y >= 878
+# at 96 dpi, x >= 1545, y >= 702 at 192): the pointer stays well clear of
+# it, or the tick would stop sampling.
+BOX=(40 40 1480 680)
 
 bench_prepare "$BUILD" tick-bench tick_floor pointer_driver root_gradient map_watch request_counter bare_qt_window
+[ -f "$TOOLS/libtick_count.so" ] || desk_die "$TOOLS/libtick_count.so is missing: build with the dev preset"
+SHIM="$TOOLS/libtick_count.so"
 RESULTS="$WORK/results"
 : >"$RESULTS"
 
 desk_start "$WORK" "$SCREEN_W" "$SCREEN_H"
+[ "$DPI" = 96 ] || desk_set_dpi "$WORK" "$DPI"
 "$TOOLS/root_gradient" >/dev/null || desk_die "could not paint the root"
 
-echo "Tick benchmark: $RUNS runs, ${PHASE} s per phase, display $DISPLAY (${SCREEN_W}x${SCREEN_H}x24, openbox)"
+echo "Tick benchmark: $RUNS runs, ${PHASE} s per subject and phase in ${SLICE} s slices, display $DISPLAY (${SCREEN_W}x${SCREEN_H}x24, openbox, ${DPI} dpi)"
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo), load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -114,26 +137,16 @@ start_app() {
   DESK_PIDS+=("$APP_PID")
 }
 
-# start_counter PID: sets COUNTER_PID, COUNTER_OUT.
-start_counter() {
-  COUNTER_OUT="$WORK/counter.$1"
-  : >"$COUNTER_OUT"
-  "$TOOLS/request_counter" --pid "$1" >"$COUNTER_OUT" 2>"$COUNTER_OUT.err" &
-  COUNTER_PID=$!
-  DESK_PIDS+=("$COUNTER_PID")
-  wait_for_line "$COUNTER_OUT" '^ready' 0 15 >/dev/null || desk_die "request_counter failed: $(cat "$COUNTER_OUT.err")"
+# counted NAME: the command prefix that runs a program with tick_count
+# preloaded, counting into $WORK/NAME.count (env execs it: same pid).
+counted() {
+  rm -f "$WORK/$1.count"
+  COUNTED=(env TICK_COUNT_FILE="$WORK/$1.count" LD_PRELOAD="$SHIM")
 }
 
-# snapshot FILE PROCESS_PID PATTERN: signals for a cumulative line and prints it.
-snapshot() {
-  local before
-  before="$(count_lines "$1" "$3")"
-  kill -USR1 "$2"
-  wait_for_line "$1" "$3" "$before" 5 || desk_die "no reading from pid $2"
-}
-
-field() {  # field LINE KEY: value of KEY=value
-  tr ' ' '\n' <<<"$1" | awk -F= -v k="$2" '$1 == k {print $2}'
+# count NAME [FIELD]: the GetImage (1) or QueryPointer (2) calls counted so far.
+count() {
+  od -An -t u8 -N16 "$WORK/$1.count" 2>/dev/null | awk -v f="${2:-1}" '{print $f + 0}'
 }
 
 # pointer_for PHASE: parks the pointer or starts moving it; sets DRIVER_PID.
@@ -157,123 +170,88 @@ pointer_stop() {
   fi
 }
 
-# measure RUN SUBJECT PHASE SECONDS [PID]: one phase; with a PID, the
-# process's ticks are recorded (and the floor's own count read too).
-measure() {
-  local run="$1" subject="$2" phase="$3" secs="$4" pid="${5:-}"
-  local c0=0 c1=0 f0="" f1="" r0="" r1="" x0 x1 t0 t1
-  pointer_for "$phase"
+# slice RUN SUBJECT PHASE SECONDS [PID NAME]: one slice; with a PID, that
+# process runs (it is stopped before and after) and its ticks are counted.
+slice() {
+  local run="$1" subject="$2" phase="$3" secs="$4" pid="${5:-}" name="${6:-}"
+  local k0=0 k1=0 q0=0 q1=0 c0=0 c1=0 x0 x1 t0 t1
   if [ -n "$pid" ]; then
-    r0="$(snapshot "$COUNTER_OUT" "$COUNTER_PID" '^counts')"
-    [ "$subject" = floor ] && f0="$(snapshot "$WORK/floor.out" "$pid" '^ticks')"
+    kill -CONT "$pid"
+    sleep "$SETTLE"
+    k0="$(count "$name")"
+    q0="$(count "$name" 2)"
     c0="$(proc_cpu_ns "$pid")"
   fi
   x0="$(proc_cpu_ns "$XVFB_PID")"
   t0="$(now_ns)"
   sleep "$secs"
   if [ -n "$pid" ]; then
-    r1="$(snapshot "$COUNTER_OUT" "$COUNTER_PID" '^counts')"
-    [ "$subject" = floor ] && f1="$(snapshot "$WORK/floor.out" "$pid" '^ticks')"
+    k1="$(count "$name")"
+    q1="$(count "$name" 2)"
     c1="$(proc_cpu_ns "$pid")"
   fi
   x1="$(proc_cpu_ns "$XVFB_PID")"
   t1="$(now_ns)"
-  pointer_stop
-
-  local wall_ns=$((t1 - t0)) xns=$((x1 - x0))
-  record "$run" "$subject" "$phase" wall_ns "$wall_ns"
-  record "$run" "$subject" "$phase" xvfb_ns "$xns"
+  [ -z "$pid" ] || kill -STOP "$pid"
+  record "$run" "$subject" "$phase" wall_ns "$((t1 - t0))"
+  record "$run" "$subject" "$phase" xvfb_ns "$((x1 - x0))"
   if [ -n "$pid" ]; then
-    local ticks=$(($(field "$r1" 73) - $(field "$r0" 73)))
-    local qp=$(($(field "$r1" 38) - $(field "$r0" 38)))
-    [ "$ticks" -gt 0 ] || desk_die "$subject made no ticks in the $phase phase"
-    record "$run" "$subject" "$phase" ticks "$ticks"
-    record "$run" "$subject" "$phase" querypointer "$qp"
+    record "$run" "$subject" "$phase" ticks "$((k1 - k0))"
+    record "$run" "$subject" "$phase" querypointer "$((q1 - q0))"
     record "$run" "$subject" "$phase" cpu_ns "$((c1 - c0))"
-    if [ "$subject" = floor ]; then
-      record "$run" "$subject" "$phase" self_ticks "$(($(awk '{print $2}' <<<"$f1") - $(awk '{print $2}' <<<"$f0")))"
-    fi
   fi
 }
 
-# measure_pair RUN PHASE SECONDS APP APP_COUNTER FLOOR FLOOR_COUNTER: the
-# program and the floor ticking at the same time, so both see the same
-# machine; their CPU per tick is compared within the phase.
-measure_pair() {
-  local run="$1" phase="$2" secs="$3" app="$4" app_counter="$5" floor="$6" floor_counter="$7"
-  local a0 a1 f0 f1 ca0 ca1 cf0 cf1 t0 t1
-  pointer_for "$phase"
-  a0="$(snapshot "$WORK/counter.$app" "$app_counter" '^counts')"
-  f0="$(snapshot "$WORK/counter.$floor" "$floor_counter" '^counts')"
-  ca0="$(proc_cpu_ns "$app")"
-  cf0="$(proc_cpu_ns "$floor")"
-  t0="$(now_ns)"
-  sleep "$secs"
-  a1="$(snapshot "$WORK/counter.$app" "$app_counter" '^counts')"
-  f1="$(snapshot "$WORK/counter.$floor" "$floor_counter" '^counts')"
-  ca1="$(proc_cpu_ns "$app")"
-  cf1="$(proc_cpu_ns "$floor")"
-  t1="$(now_ns)"
+# phase RUN PHASE APP FLOOR: the slices of one phase, both subjects stopped
+# before and after.
+phase() {
+  local run="$1" ph="$2" app="$3" floor="$4" i
+  kill -STOP "$app" "$floor"
+  pointer_for "$ph"
+  for i in $(seq "$SLICES"); do
+    slice "$run" baseline "$ph" "$BASE_SLICE"
+    if [ $((i % 2)) = 1 ]; then
+      slice "$run" floor "$ph" "$SLICE" "$floor" floor
+      slice "$run" program "$ph" "$SLICE" "$app" program
+    else
+      slice "$run" program "$ph" "$SLICE" "$app" program
+      slice "$run" floor "$ph" "$SLICE" "$floor" floor
+    fi
+  done
   pointer_stop
-  local ta=$(($(field "$a1" 73) - $(field "$a0" 73))) tf=$(($(field "$f1" 73) - $(field "$f0" 73)))
-  [ "$ta" -gt 0 ] && [ "$tf" -gt 0 ] || desk_die "no ticks side by side in the $phase phase"
-  record "$run" program_pair "$phase" ticks "$ta"
-  record "$run" program_pair "$phase" cpu_ns "$((ca1 - ca0))"
-  record "$run" program_pair "$phase" wall_ns "$((t1 - t0))"
-  record "$run" floor_pair "$phase" ticks "$tf"
-  record "$run" floor_pair "$phase" cpu_ns "$((cf1 - cf0))"
-  record "$run" floor_pair "$phase" wall_ns "$((t1 - t0))"
+  kill -CONT "$app" "$floor"
 }
 
 one_run() {
   local run="$1"
   echo "run $run/$RUNS ..."
-  # The desktop alone, as the baseline of the X server's own work.
-  measure "$run" baseline still "$BASE_STILL"
-  measure "$run" baseline moving "$BASE"
-
-  # The floor.
-  "$TOOLS/tick_floor" >"$WORK/floor.out" 2>"$WORK/floor.err" &
-  local floor=$!
-  DESK_PIDS+=("$floor")
-  start_counter "$floor"
-  sleep 0.5
-  measure "$run" floor still "$PHASE" "$floor"
-  measure "$run" floor moving "$PHASE" "$floor"
-  record "$run" floor all hwm_kb "$(proc_kb "$floor" VmHWM)"
-  desk_end "$COUNTER_PID"
-  desk_end "$floor"
-
   # The program: a fresh start each run, in a folder of its own.
   rm -f "$WORK/app/glimmet.ini"
   "$TOOLS/pointer_driver" park "${PARK[@]}"
-  start_app glimmet "$WORK/app/glimmet"
-  local app="$APP_PID"
+  counted program
+  start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
+  local app="$APP_PID" app_watch="$APP_WATCH"
   record "$run" program start0 map_ms "$APP_MAP_MS"
   record "$run" program start0 map_cpu_ms "$APP_CPU_MS"
-  start_counter "$app"
-  sleep 2  # past start-up
-  local app_counter="$COUNTER_PID"
-  measure "$run" program still "$PHASE" "$app"
-  measure "$run" program moving "$PHASE" "$app"
-
-  # Side by side with the floor.
-  "$TOOLS/tick_floor" >"$WORK/floor.out" 2>"$WORK/floor.err" &
-  floor=$!
+  counted floor
+  "${COUNTED[@]}" "$TOOLS/tick_floor" >"$WORK/floor.out" 2>"$WORK/floor.err" &
+  local floor=$!
   DESK_PIDS+=("$floor")
-  start_counter "$floor"
-  local floor_counter="$COUNTER_PID"
-  sleep 0.5
-  measure_pair "$run" still "$PHASE" "$app" "$app_counter" "$floor" "$floor_counter"
-  measure_pair "$run" moving "$PHASE" "$app" "$app_counter" "$floor" "$floor_counter"
-  desk_end "$floor_counter"
-  desk_end "$floor"
+  sleep 2  # past start-up
 
+  phase "$run" still "$app" "$floor"
+  phase "$run" moving "$app" "$floor"
+
+  record "$run" floor all hwm_kb "$(proc_kb "$floor" VmHWM)"
   record "$run" program all hwm_kb "$(proc_kb "$app" VmHWM)"
   record "$run" program all anon_kb "$(proc_kb "$app" RssAnon)"
-  desk_end "$app_counter"
+  # The floor's own count against the preloaded one, a check of the method:
+  # it prints its count as it ends.
+  desk_end "$floor"
+  wait "$floor" 2>/dev/null || true
+  record "$run" floor all count_diff "$(($(awk '/^ticks/ {n = $2} END {print n + 0}' "$WORK/floor.out") - $(count floor)))"
   desk_end "$app"
-  desk_end "$APP_WATCH"
+  desk_end "$app_watch"
 
   # The bare window.
   start_app bare "$TOOLS/bare_qt_window"
@@ -320,7 +298,8 @@ done
 # Derived per-run values, then median [min..max] across runs.
 derive() {
   awk '
-    { v[$1 " " $2 " " $3 " " $4] = $5; runs[$1] = 1 }
+    # Slices of a phase add up.
+    { v[$1 " " $2 " " $3 " " $4] += $5; runs[$1] = 1 }
     END {
       for (r in runs) {
         for (p = 1; p <= 2; p++) {
@@ -337,18 +316,8 @@ derive() {
             out(r, su, ph, "x_raw_us", v[k " xvfb_ns"] / t / 1000)
             out(r, su, ph, "x_net_us", (v[k " xvfb_ns"] - brate * w) / t / 1000)
             out(r, su, ph, "qp_per_tick", v[k " querypointer"] / t)
-            if (su == "floor") out(r, su, ph, "self_ticks_diff", v[k " self_ticks"] - t)
           }
           out(r, "baseline", ph, "x_ms_per_s", brate * 1000)
-          ak = r " program_pair " ph; fk2 = r " floor_pair " ph
-          if (v[ak " ticks"] > 0 && v[fk2 " ticks"] > 0) {
-            pa = v[ak " cpu_ns"] / v[ak " ticks"]; pf = v[fk2 " cpu_ns"] / v[fk2 " ticks"]
-            out(r, "program_pair", ph, "cpu_us", pa / 1000)
-            out(r, "floor_pair", ph, "cpu_us", pf / 1000)
-            out(r, "program_pair", ph, "rate", v[ak " ticks"] / (v[ak " wall_ns"] / 1e9))
-            out(r, "floor_pair", ph, "rate", v[fk2 " ticks"] / (v[fk2 " wall_ns"] / 1e9))
-            out(r, "ratio", ph, "cpu_pair", pa / pf)
-          }
           fk = r " floor " ph; pk = r " program " ph
           if (v[fk " ticks"] > 0 && v[pk " ticks"] > 0) {
             fc = v[fk " cpu_ns"] / v[fk " ticks"]; pc = v[pk " cpu_ns"] / v[pk " ticks"]
@@ -359,6 +328,7 @@ derive() {
             out(r, "ratio", ph, "x_raw", (v[pk " xvfb_ns"] / v[pk " ticks"]) / (v[fk " xvfb_ns"] / v[fk " ticks"]))
           }
         }
+        if ((r " floor all count_diff") in v) out(r, "floor", "all", "count_diff", v[r " floor all count_diff"])
         split("program bare bare_label floor", mem, " ")
         for (s = 1; s <= 4; s++) {
           su = mem[s]
@@ -396,25 +366,24 @@ median() {
 }
 
 echo
-echo "== Figures: median [min..max] over $RUNS runs =="
+echo "== Figures: median [min..max] over $RUNS runs, each subject measured alone =="
 for ph in still moving; do
   echo
-  echo "pointer $ph (${PHASE} s per run$([ "$ph" = moving ] && echo ', 60 moves/s over the gradient')):"
+  echo "pointer $ph (${PHASE} s per subject and run$([ "$ph" = moving ] && echo ', 60 moves/s over the gradient')):"
   printf "  %-32s %-26s %-26s %s\n" "" "program" "floor" "program/floor"
   printf "  %-32s %-26s %-26s\n" "ticks per second" "$(cell program "$ph" rate '%.1f')" "$(cell floor "$ph" rate '%.1f')"
-  printf "  %-32s %-26s %-26s %s\n" "CPU per tick, side by side (us)" "$(cell program_pair "$ph" cpu_us '%.1f')" \
-    "$(cell floor_pair "$ph" cpu_us '%.1f')" "$(cell ratio "$ph" cpu_pair '%.2f')"
-  printf "  %-32s %-26s %-26s %s\n" "CPU per tick, each alone (us)" "$(cell program "$ph" cpu_us '%.1f')" \
+  printf "  %-32s %-26s %-26s %s\n" "CPU per tick (us)" "$(cell program "$ph" cpu_us '%.1f')" \
     "$(cell floor "$ph" cpu_us '%.1f')" "$(cell ratio "$ph" cpu '%.2f')"
   printf "  %-32s %-26s %-26s %s\n" "X server per tick (us, net)" "$(cell program "$ph" x_net_us '%.1f')" \
     "$(cell floor "$ph" x_net_us '%.1f')" "$(cell ratio "$ph" x_net '%.2f')"
   printf "  %-32s %-26s %-26s %s\n" "X server per tick (us, raw)" "$(cell program "$ph" x_raw_us '%.1f')" \
     "$(cell floor "$ph" x_raw_us '%.1f')" "$(cell ratio "$ph" x_raw '%.2f')"
-  printf "  %-32s %-26s %-26s\n" "QueryPointer per tick" "$(cell program "$ph" qp_per_tick '%.3f')" \
+  printf "  %-32s %-26s %-26s\n" "QueryPointer calls per tick" "$(cell program "$ph" qp_per_tick '%.3f')" \
     "$(cell floor "$ph" qp_per_tick '%.3f')"
   printf "  %-32s %s\n" "X server baseline (ms/s)" "$(cell baseline "$ph" x_ms_per_s '%.2f')"
-  printf "  %-32s %s\n" "floor: own count - recorded" "$(cell floor "$ph" self_ticks_diff '%.0f')"
 done
+echo
+printf "  %-32s %s\n" "floor: own count - counted" "$(cell floor all count_diff '%.0f')"
 echo
 echo "memory and start-up:"
 printf "  %-32s %-26s %-26s %-26s %s\n" "" "program" "bare Qt window" "bare window + a label" "tick_floor"
@@ -432,12 +401,17 @@ echo
 echo "== X traffic of the program per tick, pointer moving (RECORD, every request, reply and event) =="
 rm -f "$WORK/app/glimmet.ini"
 "$TOOLS/pointer_driver" park "${PARK[@]}"
-start_app glimmet "$WORK/app/glimmet"
+counted program
+start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
 diag_app="$APP_PID"
 sleep 1
 pointer_for moving
-"$TOOLS/request_counter" --pid "$diag_app" --all --seconds 5 | sed 's/^/  /'
+k0="$(count program)"
+"$TOOLS/request_counter" --pid "$diag_app" --all --seconds 5 >"$WORK/traffic"
+k1="$(count program)"
 pointer_stop
+sed 's/^/  /' "$WORK/traffic"
+echo "  (GetImage calls counted by tick_count over the same time, give or take a tick: $((k1 - k0)))"
 desk_end "$diag_app"
 desk_end "$APP_WATCH"
 
@@ -457,16 +431,16 @@ verdict() {  # verdict TEXT VALUE OP LIMIT
     printf "  FAIL  %s\n" "$1"
   fi
 }
-r_still="$(median ratio still cpu_pair)"
-r_moving="$(median ratio moving cpu_pair)"
+r_still="$(median ratio still cpu)"
+r_moving="$(median ratio moving cpu)"
 x_still="$(median ratio still x_net)"
 x_moving="$(median ratio moving x_net)"
 over="$(median ratio all hwm_over_bare_mb)"
 map="$(median program all map_ms)"
-verdict "pointer still: program CPU per tick $(printf '%.2f' "$r_still") x floor, side by side (target <= 2)" "$r_still" "<=" 2
-verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor, side by side (target <= 3)" "$r_moving" "<=" 3
-verdict "pointer still: X server CPU per tick $(printf '%.2f' "${x_still:-0}") x floor's (target <= 2)" "$x_still" "<=" 2
-verdict "pointer moving: X server CPU per tick $(printf '%.2f' "${x_moving:-0}") x floor's (target <= 2)" "$x_moving" "<=" 2
+verdict "pointer still: program CPU per tick $(printf '%.2f' "$r_still") x floor (target <= 1.3)" "$r_still" "<=" 1.3
+verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor (target <= 2)" "$r_moving" "<=" 2
+verdict "pointer still: X server CPU per tick $(printf '%.2f' "${x_still:-0}") x floor's (target <= 1.5)" "$x_still" "<=" 1.5
+verdict "pointer moving: X server CPU per tick $(printf '%.2f' "${x_moving:-0}") x floor's (target <= 1.5)" "$x_moving" "<=" 1.5
 verdict "peak RSS $(printf '%.1f' "$over") MiB over the bare Qt window (target <= 5)" "$over" "<=" 5
 verdict "first mapped window $(printf '%.0f' "$map") ms (target <= 150)" "$map" "<=" 150
 echo "  $met of $total targets met"
@@ -474,47 +448,69 @@ echo "  $met of $total targets met"
   echo "  (BENCH_PROFILE=1 bench/run-tick-bench.sh $BUILD adds a callgrind profile, pointer still and moving)"
 
 # ---- profile -------------------------------------------------------------------
-if [ "$PROFILE" = 1 ]; then
-  command -v valgrind >/dev/null || desk_die "valgrind is needed for BENCH_PROFILE=1"
-  echo
-  echo "== callgrind: the program after start-up, pointer still then moving, ${PROFILE_SECONDS} s each =="
-  rm -f "$WORK/app/glimmet.ini"
-  "$TOOLS/pointer_driver" park "${PARK[@]}"
-  cg="$WORK/callgrind.out"
+# cg_profile NAME COMMAND...: runs COMMAND under callgrind with tick_count
+# preloaded; instruments PROFILE_SECONDS with the pointer still, then
+# moving, into $WORK/cg.NAME.1 and .2; sets CG_TICKS[NAME.still|moving].
+declare -A CG_TICKS
+cg_profile() {
+  local name="$1" n=0 ph k0 k1 pid
+  shift
+  counted "cg-$name"
+  "${COUNTED[@]}" valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$WORK/cg.$name" \
+    "$@" >/dev/null 2>"$WORK/cg-$name.err" &
+  pid=$!
+  DESK_PIDS+=("$pid")
   # Instrumentation starts only once the program runs steadily; each phase
-  # is dumped to a file of its own (callgrind.out.1, .2).
-  start_app glimmet-cg valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$cg" \
-    "$WORK/app/glimmet"
-  cg_pid="$APP_PID"
-  sleep 3
-  start_counter "$cg_pid"
-  declare -A cg_ticks
-  callgrind_control -i on "$cg_pid" >/dev/null
-  n=0
+  # is dumped to a file of its own.
+  sleep 5
+  callgrind_control -i on "$pid" >/dev/null 2>&1 || desk_die "callgrind did not start: $(cat "$WORK/cg-$name.err")"
   for ph in still moving; do
     n=$((n + 1))
     pointer_for "$ph"
-    callgrind_control -z "$cg_pid" >/dev/null
-    r0="$(snapshot "$COUNTER_OUT" "$COUNTER_PID" '^counts')"
+    callgrind_control -z "$pid" >/dev/null 2>&1
+    k0="$(count "cg-$name")"
     sleep "$PROFILE_SECONDS"
-    r1="$(snapshot "$COUNTER_OUT" "$COUNTER_PID" '^counts')"
-    callgrind_control -d "$ph" "$cg_pid" >/dev/null
+    k1="$(count "cg-$name")"
+    callgrind_control -d "$ph" "$pid" >/dev/null 2>&1
     pointer_stop
-    cg_ticks[$ph]=$(($(field "$r1" 73) - $(field "$r0" 73)))
+    CG_TICKS[$name.$ph]=$((k1 - k0))
   done
-  callgrind_control -i off "$cg_pid" >/dev/null
-  desk_end "$COUNTER_PID"
-  # SIGTERM ends the program normally; valgrind then exits.
-  kill -TERM "$cg_pid"
-  wait "$APP_WATCH" 2>/dev/null || true
+  # SIGTERM ends either normally; valgrind then exits.
+  desk_end "$pid"
+}
+
+# cg_total FILE: the instructions (Ir) of a callgrind dump.
+cg_total() {
+  callgrind_annotate "$1" 2>/dev/null | awk '/PROGRAM TOTALS/ && !n {gsub(",", "", $1); print $1; n = 1}'
+}
+
+if [ "$PROFILE" = 1 ]; then
+  command -v valgrind >/dev/null || desk_die "valgrind is needed for BENCH_PROFILE=1"
+  echo
+  echo "== callgrind: program and floor after start-up, pointer still then moving, ${PROFILE_SECONDS} s each =="
+  rm -f "$WORK/app/glimmet.ini"
+  "$TOOLS/pointer_driver" park "${PARK[@]}"
+  cg_profile program "$WORK/app/glimmet"
+  cg_profile floor "$TOOLS/tick_floor"
+  echo
+  echo "instructions per tick in user space (Ir; independent of the machine's load):"
+  printf "  %-10s %-14s %-14s %s\n" "" "program" "floor" "program/floor"
   n=0
   for ph in still moving; do
     n=$((n + 1))
-    f="$cg.$n"
+    pi="$(cg_total "$WORK/cg.program.$n")"
+    fi_="$(cg_total "$WORK/cg.floor.$n")"
+    awk -v ph="$ph" -v p="$pi" -v pt="${CG_TICKS[program.$ph]}" -v f="$fi_" -v ft="${CG_TICKS[floor.$ph]}" \
+      'BEGIN { if (pt > 0 && ft > 0) printf "  %-10s %-14.0f %-14.0f %.2f\n", ph, p / pt, f / ft, (p / pt) / (f / ft) }'
+  done
+  n=0
+  for ph in still moving; do
+    n=$((n + 1))
+    f="$WORK/cg.program.$n"
     [ -s "$f" ] || desk_die "callgrind wrote no profile for the $ph phase"
     echo
-    echo "-- pointer $ph: ${cg_ticks[$ph]} ticks while collecting (recorded GetImage; valgrind slows the program)"
-    python3 "$HERE/lib/callgrind_calls.py" "$f" "${cg_ticks[$ph]}" | sed 's/^/  /'
+    echo "-- program, pointer $ph: ${CG_TICKS[program.$ph]} ticks while collecting (valgrind slows the program)"
+    python3 "$HERE/lib/callgrind_calls.py" "$f" "${CG_TICKS[program.$ph]}" | sed 's/^/  /'
     echo
     callgrind_annotate --inclusive=yes "$f" 2>/dev/null | sed -n '/file:function/,$p' | sed -n '3,40p' |
       cut -c1-170 | sed 's/^/  /'

@@ -13,6 +13,8 @@ packages=(
   # running under a virtual desktop and driving it like a user
   xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils xrestop wmctrl
   python3
+  # benchmark profiles (make bench with BENCH_PROFILE=1)
+  valgrind
   # install checks
   desktop-file-utils appstream
 )

@@ -70,6 +70,14 @@ XML
   desk_die "openbox did not start"
 }
 
+# desk_set_dpi WORKDIR DPI: the desktop's scale, as desktops set it for
+# high-density screens: Xft.dpi in the root's resources (RESOURCE_MANAGER),
+# read by programs as they start. 144 is 150 %, 192 is 200 %.
+desk_set_dpi() {
+  printf 'Xft.dpi:\t%s\n' "$2" >"$1/xresources"
+  xrdb -nocpp -merge "$1/xresources" || desk_die "xrdb could not set Xft.dpi"
+}
+
 # Ends one process by pid, waits (bounded) for it to go and forgets it, so
 # that desk_stop never signals a pid the system has since given to another.
 desk_end() {
