@@ -8,8 +8,9 @@
 namespace platform {
 
 // Before the application object exists: pins the toolkit to this
-// platform's window system and turns display scaling off (the window is
-// laid out in device pixels).
+// platform's window system and lets it scale windows by the desktop's own
+// scale factor, unrounded (what the program measures stays in device
+// pixels: see Screen.h).
 void PrepareEnvironment();
 
 // Before the application object exists: whether a desktop can be reached;

@@ -12,10 +12,11 @@ if(GLIMMET_PLATFORM STREQUAL "win32")
   target_sources(glimmet_platform PRIVATE win32/ScreenWin32.cpp win32/DesktopWin32.cpp)
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr)
   target_sources(glimmet_platform PRIVATE
     x11/PixelFormat.h x11/PixelFormat.cpp
     x11/Connection.h x11/Connection.cpp
+    x11/Geometry.h x11/GeometryX11.cpp
     x11/ScreenX11.cpp x11/DesktopX11.cpp)
   target_link_libraries(glimmet_platform PUBLIC PkgConfig::XCB)
 endif()

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
+  qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
   libgtest-dev libbenchmark-dev
   # the window's font (Tahoma)
   fonts-wine

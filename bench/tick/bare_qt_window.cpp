@@ -15,7 +15,8 @@
 int main(int argc, char** argv) {
     const bool label = argc > 1 && std::strcmp(argv[1], "--label") == 0;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QWidget w(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -22,11 +22,16 @@ namespace platform {
 void PrepareEnvironment() {
     // Screen reads go through XCB; under a Wayland session this means XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // Sizes are device pixels whatever the desktop's scale.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The window scales with the desktop, whose scale is Xft.dpi / 96, the
+    // rule desktops set it by: 144 dpi is 1.5, kept as it is, not rounded
+    // to a whole factor. Nothing else of the environment weighs in.
+    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qunsetenv("QT_USE_PHYSICAL_DPI");
+    qunsetenv("QT_FONT_DPI");
     // A window this small repaints faster through plain image requests than
     // through shared memory, which costs a round trip per repaint.
     qputenv("QT_XCB_NO_MITSHM", "1");

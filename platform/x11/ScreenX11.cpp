@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/x11/Connection.h"
+#include "platform/x11/Geometry.h"
 #include "platform/x11/PixelFormat.h"
 
 namespace platform {
@@ -24,10 +25,7 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
-QPoint PrimaryOrigin() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().topLeft() : QPoint(0, 0);
-}
+using x11::PrimaryOrigin;
 
 class X11ScreenReader final : public TScreenReader {
 public:
@@ -127,22 +125,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<X11ScreenReader>(); }
-
-ScreenPoint ToDesktop(const QPoint& global) {
-    const QPoint o = PrimaryOrigin();
-    return {global.x() - o.x(), global.y() - o.y()};
-}
-
-QPoint FromDesktop(ScreenPoint p) { return QPoint(p.X, p.Y) + PrimaryOrigin(); }
-
-int PrimaryWidth() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() : 0;
-}
-
-int PrimaryHeight() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().height() : 0;
-}
 
 }  // namespace platform

@@ -31,7 +31,7 @@ def wait_for(what, condition, timeout=10.0, interval=0.05):
 class Desktop:
     """Xvfb + openbox on a display of its own."""
 
-    def __init__(self, width=1024, height=768, depth=24, monitors=None, window_manager=True):
+    def __init__(self, width=1024, height=768, depth=24, monitors=None, window_manager=True, dpi=None):
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="glimmet-bb-")
         read_fd, write_fd = os.pipe()
@@ -59,6 +59,14 @@ class Desktop:
         wait_for("the X server", lambda: subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL).returncode == 0)
+        # The desktop's scale as desktops set it for dense screens: Xft.dpi
+        # in the root's resources (144 is 150 %, 192 is 200 %), read by
+        # programs as they start.
+        if dpi is not None:
+            path = os.path.join(self.tmp, "xresources")
+            with open(path, "w") as f:
+                f.write("Xft.dpi:\t%d\n" % dpi)
+            self.run(["xrdb", "-nocpp", "-merge", path])
         # Without a window manager windows map exactly where they ask to,
         # which isolates the program's own placement from a manager's rules.
         self.openbox = None

@@ -1,0 +1,284 @@
+// Desktop coordinates on X11, in device pixels, beside the toolkit's scaled
+// ones. The toolkit keeps each monitor's top-left corner in device pixels
+// and divides the rest by the monitor's scale, rounding to whole units; so
+// a window's own place and the monitors' sizes are read from the X server,
+// where they are exact.
+#include "platform/x11/Geometry.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/randr.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/x11/Connection.h"
+
+namespace platform {
+namespace x11 {
+
+QPoint PrimaryOrigin() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().topLeft() : QPoint(0, 0);
+}
+
+xcb_window_t DefaultRoot(xcb_connection_t* c) {
+    char* host = nullptr;
+    int displayNumber = 0;
+    int screenNumber = 0;
+    if (!xcb_parse_display(nullptr, &host, &displayNumber, &screenNumber))
+        screenNumber = 0;
+    std::free(host);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem && i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+}  // namespace x11
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// A monitor's top-left corner (device pixels) and scale.
+struct Scale {
+    QPoint origin;
+    qreal factor = 1.0;
+};
+
+Scale ScaleOf(const QScreen* s) {
+    return s ? Scale{s->geometry().topLeft(), s->devicePixelRatio()} : Scale{};
+}
+
+// The toolkit's own rounding: to the nearest, halves away from zero.
+int ToDevice(int v, int origin, qreal factor) { return origin + qRound((v - origin) * factor); }
+int FromDevice(int v, int origin, qreal factor) { return origin + qRound((v - origin) / factor); }
+
+QSize DeviceSize(const QScreen* s) {
+    const qreal f = s->devicePixelRatio();
+    return {qRound(s->geometry().width() * f), qRound(s->geometry().height() * f)};
+}
+
+}  // namespace
+
+ScreenPoint ToDesktop(const QPoint& global) {
+    const QScreen* s = QGuiApplication::screenAt(global);
+    const Scale sc = ScaleOf(s ? s : QGuiApplication::primaryScreen());
+    const QPoint o = x11::PrimaryOrigin();
+    return {ToDevice(global.x(), sc.origin.x(), sc.factor) - o.x(),
+            ToDevice(global.y(), sc.origin.y(), sc.factor) - o.y()};
+}
+
+QPoint FromDesktop(ScreenPoint p) {
+    const QPoint device = QPoint(p.X, p.Y) + x11::PrimaryOrigin();
+    Scale sc = ScaleOf(QGuiApplication::primaryScreen());
+    for (const QScreen* s : QGuiApplication::screens())
+        if (QRect(s->geometry().topLeft(), DeviceSize(s)).contains(device)) {
+            sc = ScaleOf(s);
+            break;
+        }
+    return {FromDevice(device.x(), sc.origin.x(), sc.factor), FromDevice(device.y(), sc.origin.y(), sc.factor)};
+}
+
+namespace {
+
+// The primary monitor's size in device pixels. The toolkit's size of a
+// scaled monitor is rounded (1366 / 1.5 gives 911, and 911 * 1.5 is no
+// whole number), so it comes from the monitor RandR reports at the same
+// corner; without RandR, from the toolkit's.
+QSize PrimarySize() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (s == nullptr)
+        return {0, 0};
+    const QSize rounded = DeviceSize(s);
+    if (s->devicePixelRatio() == 1.0)
+        return rounded;
+    xcb_connection_t* c = x11::SamplingConnection();
+    if (c == nullptr)
+        return rounded;
+    XcbReply<xcb_randr_get_monitors_reply_t> r(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11::DefaultRoot(c), 1), nullptr));
+    if (!r)
+        return rounded;
+    const QPoint o = s->geometry().topLeft();
+    QSize found = rounded;
+    bool primary = false;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(r.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t* m = it.data;
+        // Monitors may share a corner (mirrors): the primary one wins.
+        if (m->x == o.x() && m->y == o.y() && !primary) {
+            found = QSize(m->width, m->height);
+            primary = m->primary != 0;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+int PrimaryWidth() { return PrimarySize().width(); }
+int PrimaryHeight() { return PrimarySize().height(); }
+
+namespace {
+
+// Keeps a window's device-pixel rectangle, read from the X server only
+// after the window has moved or changed: its structure events (the window
+// manager's synthetic ones for moves of its frame included) mark it stale.
+// A move by one device pixel may leave the toolkit's scaled position as it
+// was, with no move event, so the X events are watched themselves.
+class WindowTracker final : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit WindowTracker(QWidget& window) : QObject(&window), window_(&window) {
+        window.installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        Trackers().push_back(this);
+    }
+    ~WindowTracker() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        auto& all = Trackers();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (*it == this) {
+                all.erase(it);
+                break;
+            }
+    }
+    WindowTracker(const WindowTracker&) = delete;
+    WindowTracker& operator=(const WindowTracker&) = delete;
+
+    static WindowTracker& Of(QWidget& window) {
+        for (WindowTracker* t : Trackers())
+            if (t->window_ == &window)
+                return *t;
+        return *new WindowTracker(window);  // owned by the window
+    }
+
+    ScreenRect Rect() {
+        if (stale_ || !valid_)
+            Read();
+        return rect_;
+    }
+
+    void Place(ScreenPoint p) {
+        stale_ = true;
+        QWidget& w = *window_;
+        w.move(FromDesktop(p));
+        const QScreen* s = w.screen();
+        if (s == nullptr || s->devicePixelRatio() == 1.0)
+            return;  // the toolkit's move was exact
+        // Scaled: the device pixel may lie between two of the toolkit's
+        // positions. The X window is placed directly (made now if the
+        // window hasn't been shown yet); the toolkit learns the place from
+        // the server's answer.
+        xcb_connection_t* c = x11::SamplingConnection();
+        if (c == nullptr)
+            return;
+        const QPoint d = QPoint(p.X, p.Y) + x11::PrimaryOrigin();
+        const uint32_t xy[] = {static_cast<uint32_t>(d.x()), static_cast<uint32_t>(d.y())};
+        xcb_configure_window(c, static_cast<xcb_window_t>(w.winId()),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+        // Done before the toolkit maps the window on its own connection.
+        XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == window_) {
+            switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::WinIdChange:
+            case QEvent::ScreenChangeInternal:
+                stale_ = true;
+                break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_ || !window_->testAttribute(Qt::WA_WState_Created))
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        const auto self = static_cast<xcb_window_t>(window_->internalWinId());
+        switch (e->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window == self)
+                stale_ = true;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == self)
+                stale_ = true;
+            break;
+        case XCB_MAP_NOTIFY:
+            if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == self)
+                stale_ = true;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static std::vector<WindowTracker*>& Trackers() {
+        static std::vector<WindowTracker*> all;
+        return all;
+    }
+
+    // The rectangle by the toolkit's numbers, exact when unscaled.
+    ScreenRect Estimate() const {
+        const QWidget& w = *window_;
+        const ScreenPoint p = ToDesktop(w.pos());
+        const qreal f = w.devicePixelRatioF();
+        return {p.X, p.Y, qRound(w.width() * f), qRound(w.height() * f)};
+    }
+
+    void Read() {
+        stale_ = false;
+        valid_ = true;
+        rect_ = Estimate();
+        QWidget& w = *window_;
+        xcb_connection_t* c = x11::SamplingConnection();
+        if (c == nullptr || !w.testAttribute(Qt::WA_WState_Created) || w.devicePixelRatioF() == 1.0)
+            return;
+        const auto id = static_cast<xcb_window_t>(w.internalWinId());
+        // Both asked at once: one round trip.
+        const auto pc = xcb_translate_coordinates(c, id, x11::DefaultRoot(c), 0, 0);
+        const auto gc = xcb_get_geometry(c, id);
+        XcbReply<xcb_translate_coordinates_reply_t> pos(xcb_translate_coordinates_reply(c, pc, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, gc, nullptr));
+        if (!pos || !geo)
+            return;
+        const QPoint o = x11::PrimaryOrigin();
+        rect_ = {pos->dst_x - o.x(), pos->dst_y - o.y(), geo->width, geo->height};
+    }
+
+    QPointer<QWidget> window_;
+    ScreenRect rect_;
+    bool stale_ = true;
+    bool valid_ = false;
+};
+
+}  // namespace
+
+ScreenRect WindowRect(const QWidget& window) { return WindowTracker::Of(const_cast<QWidget&>(window)).Rect(); }
+
+void MoveWindow(QWidget& window, ScreenPoint p) { WindowTracker::Of(window).Place(p); }
+
+}  // namespace platform
