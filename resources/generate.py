@@ -15,6 +15,7 @@ byte-identical on every run; the JPEG is written with fixed settings and
 Outputs:
     background.jpg                        window backdrop, 135 x 154
     toolbar/{copy,minimize,help,close}.png  16 x 16 pixel art
+    toolbar/{minimize,help,close}-{24,32}.png  the same buttons for scaled desktops
     icons/glimmet-{16,32,48,64}.png       application icon, anti-aliased
     icons/glimmet.svg                     the same icon as a vector drawing
 """
@@ -235,6 +236,125 @@ def make_toolbar():
     write_png(os.path.join(d, "minimize.png"), 16, 16, pixel_art(FACE, GLYPH_MINIMIZE))
     write_png(os.path.join(d, "help.png"), 16, 16, pixel_art(FACE, GLYPH_HELP))
     write_png(os.path.join(d, "close.png"), 16, 16, pixel_art(FACE, GLYPH_CLOSE))
+    # The buttons' images on scaled desktops (150 % and 200 %), drawn at
+    # their own size rather than enlarged. The copy image is shown by no
+    # control and has none.
+    for size in LARGE_TOOLBAR_SIZES:
+        for name in ("minimize", "help", "close"):
+            write_png(os.path.join(d, "%s-%d.png" % (name, size)), size, size, large_button(name, size))
+
+
+# --------------------------------------------------------------------------
+# Toolbar images at 24 and 32 pixels
+#
+# The same button face, drawn for the size: the frame, highlight and shade
+# are whole pixels wide (1 at 24, 2 at 32), so their edges are sharp; the
+# glyphs are shapes in the 16-unit design of the small images, scaled and
+# anti-aliased, with their straight edges on whole pixels.
+# --------------------------------------------------------------------------
+
+LARGE_TOOLBAR_SIZES = (24, 32)
+
+
+def button_face(n):
+    """The face of an n x n button: rows of colour keys as in FACE."""
+    k = max(1, n // 16)
+
+    def key(x, y):
+        left, top, right, bottom = x < k, y < k, x >= n - k, y >= n - k
+        # The outer corners are cut away, their neighbours blended.
+        if (left or right) and (top or bottom):
+            return "."
+        near_x = x < 2 * k or x >= n - 2 * k
+        near_y = y < 2 * k or y >= n - 2 * k
+        if (left or right) and near_y or (top or bottom) and near_x:
+            if (right and y < 2 * k) or (bottom and x >= n - 2 * k):
+                return "t" if not (right and bottom) else "c"
+            return "c" if not (top and right) else "t"
+        if top or left:
+            return "T"
+        if bottom or right:
+            return "t"
+        # The ring inside the frame: highlight up and left, shade down and
+        # right; its corners round the frame off.
+        in_left, in_top = x < 2 * k, y < 2 * k
+        in_right, in_bottom = x >= n - 2 * k, y >= n - 2 * k
+        if (in_left or in_right) and (in_top or in_bottom):
+            if in_right and in_bottom:
+                return "s"
+            return "t" if in_right else "T"
+        if in_top or in_left:
+            return "W"
+        if in_bottom or in_right:
+            return "s"
+        return "f"
+
+    return [[key(x, y) for x in range(n)] for y in range(n)]
+
+
+def sd_box(x0, y0, x1, y1):
+    """An axis-aligned box, inside < 0 (exact outside, as needed here)."""
+    def f(x, y):
+        dx = max(x0 - x, x - x1)
+        dy = max(y0 - y, y - y1)
+        if dx <= 0 or dy <= 0:
+            return max(dx, dy)
+        return math.hypot(dx, dy)
+    return f
+
+
+def sd_arc(cx, cy, r, w, a0, a1):
+    """A stroke of width w along a circle of radius r from angle a0 to a1
+    (degrees, clockwise on screen from the +x axis), with round ends."""
+    def point(a):
+        return cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a))
+
+    ends = [point(a0), point(a1)]
+
+    def f(x, y):
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        lo, hi = a0 % 360, (a0 % 360) + ((a1 - a0) % 360)
+        if lo <= a <= hi or lo <= a + 360 <= hi:
+            return abs(math.hypot(x - cx, y - cy) - r) - w / 2
+        return min(math.hypot(x - ex, y - ey) for ex, ey in ends) - w / 2
+    return f
+
+
+def glyph_shapes(name, n):
+    """The glyph's shapes in pixels of an n x n image."""
+    s = n / 16.0
+    snap = lambda v: round(v * s)
+    w = 2 * s * 0.95  # the small images' strokes are two pixels wide
+    if name == "minimize":
+        return [sd_box(snap(4), snap(9), snap(12), snap(9) + max(2, round(2 * s)))]
+    if name == "close":
+        return [sd_capsule(4.9 * s, 4.9 * s, 11.1 * s, 11.1 * s, w / 2),
+                sd_capsule(11.1 * s, 4.9 * s, 4.9 * s, 11.1 * s, w / 2)]
+    # help: a hook over a short stem, and the dot beneath
+    cx, cy, r = 8.0 * s, 6.0 * s, 2.0 * s
+    hook_end = (cx + r * math.cos(math.radians(70)), cy + r * math.sin(math.radians(70)))
+    dot = max(2, round(2 * s))
+    return [sd_arc(cx, cy, r, w, 180, 70),
+            sd_capsule(hook_end[0], hook_end[1], 8.0 * s, 9.6 * s, w / 2),
+            sd_box(snap(8) - dot // 2, snap(11), snap(8) - dot // 2 + dot, snap(11) + dot)]
+
+
+def large_button(name, n, ss=8):
+    face = button_face(n)
+    shapes = glyph_shapes(name, n)
+    glyph = TOOLBAR_COLOURS["D"]
+    offs = [(i + 0.5) / ss for i in range(ss)]
+    px = []
+    for y in range(n):
+        for x in range(n):
+            c = TOOLBAR_COLOURS[face[y][x]]
+            if c is None:
+                px.append((0, 0, 0, 0))
+                continue
+            cover = sum(1 for oy in offs for ox in offs
+                        if any(f(x + ox, y + oy) <= 0 for f in shapes)) / (ss * ss)
+            px.append(tuple(round(glyph[i] * cover + c[i] * (1 - cover)) for i in range(3)) + (255,))
+    return px
 
 
 # --------------------------------------------------------------------------
