@@ -31,6 +31,11 @@ void TColorSwatch::paintEvent(QPaintEvent*) {
     DrawBuffer(p);
 }
 
+void TColorSwatch::PaintInto(QPainter& p, const QRect* areas, int count) {
+    for (int i = 0; i < count; ++i)
+        p.drawImage(areas[i], FBuffer, areas[i]);
+}
+
 void TColorSwatch::DrawBuffer(QPainter& p) {
     if (!FBuffer.isNull())
         p.drawImage(0, 0, FBuffer);
@@ -79,6 +84,8 @@ void TColorSwatch::UpdateShape() {
         const double half = rx * std::sqrt(std::max(0.0, 1.0 - (cy / ry) * (cy / ry)));
         return std::clamp(static_cast<int>(std::ceil(rx - half - 0.5)), 0, (w - 1) / 2);
     };
+    inside_.clear();
+    insideBounds_ = QRect();
     for (int y = 0; y < h; ++y) {
         Shape* row = &shape_[static_cast<size_t>(y) * static_cast<size_t>(w)];
         const int s = start(y);
@@ -89,6 +96,16 @@ void TColorSwatch::UpdateShape() {
         for (int x = s; x <= w - 1 - s; ++x) {
             const bool outline = edgeRow || x <= outlineEnd || x >= w - 1 - outlineEnd;
             row[x] = outline ? Outline : Inside;
+        }
+        int from = -1, to = -1;
+        for (int x = 0; x < w; ++x)
+            if (row[x] == Inside) {
+                from = from < 0 ? x : from;
+                to = x;
+            }
+        if (from >= 0) {
+            inside_.push_back({y, from, to});
+            insideBounds_ |= QRect(from, y, to - from + 1, 1);
         }
     }
 }
@@ -152,6 +169,16 @@ void TColorSwatch::RebuildBuffer() {
     const Inputs now{fill, base, themed, themed ? background_.cacheKey() : 0};
     if (!changed && built_ && now == built_inputs_)
         return;
+    // A new colour alone: only the inside is written and shown again.
+    Inputs sameButBase = built_inputs_;
+    sameButBase.base = base;
+    if (!changed && built_ && now == sameButBase) {
+        built_inputs_ = now;
+        for (const Span& s : inside_)
+            std::fill_n(reinterpret_cast<QRgb*>(FBuffer.scanLine(s.y)) + s.from, s.to - s.from + 1, base);
+        Show(insideBounds_);
+        return;
+    }
     built_ = true;
     built_inputs_ = now;
 
@@ -175,5 +202,12 @@ void TColorSwatch::RebuildBuffer() {
         }
     }
     if (changed)
-        update();
+        Show(rect());
+}
+
+void TColorSwatch::Show(const QRect& area) {
+    if (direct_ != nullptr)
+        direct_->Damage(*this, *this, area);
+    else
+        update(area);
 }

@@ -7,7 +7,9 @@
 
 #include "frontend/qt/CommonColorControl.h"
 
-class TColorSwatch : public TCommonColorControl {
+#include "frontend/qt/DirectPaint.h"
+
+class TColorSwatch : public TCommonColorControl, public TDirectlyPainted {
     Q_OBJECT
 
 public:
@@ -26,6 +28,12 @@ public:
     // Call when what lies behind the swatch has changed.
     void ParentBackgroundChanged();
 
+    // Changes go there instead of to the toolkit's repaint.
+    void SetDirectPaint(TDirectPaint* direct) { direct_ = direct; }
+    bool Transparent() const override { return false; }
+    void PaintInto(QPainter& p, const QRect* areas, int count) override;
+    const QImage* Pixels() const override { return &FBuffer; }
+
 signals:
     void OnResize();
 
@@ -39,6 +47,7 @@ private:
     enum Shape : unsigned char { Outside, Outline, Inside };
 
     void RebuildBuffer();
+    void Show(const QRect& area);
     void DrawBuffer(QPainter& p);
     void UpdateShape();
     void UpdateBackground();
@@ -50,6 +59,13 @@ private:
     // the background behind the control. A rebuild then only writes pixels.
     QSize shapeSize_;
     std::vector<Shape> shape_;
+    // The inside, row by row: first and last column.
+    struct Span {
+        int y, from, to;
+    };
+    std::vector<Span> inside_;
+    QRect insideBounds_;
+    TDirectPaint* direct_ = nullptr;
     QImage background_;
     bool backgroundValid_ = false;
     bool renderingBackground_ = false;

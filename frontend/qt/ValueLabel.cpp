@@ -1,20 +1,26 @@
 #include "frontend/qt/ValueLabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
-// Glyph and advance of each printable ASCII character in one font.
+// Glyph, advance and ink extent of each printable ASCII character in one font.
 struct GlyphTable {
     QFont font;
     QRawFont raw;
     std::array<quint32, 128> glyph{};
     std::array<qreal, 128> advance{};
+    std::array<qreal, 128> inkLeft{};
+    std::array<qreal, 128> inkRight{};
     std::array<bool, 128> known{};
     int ascent = 0;
     int height = 0;
@@ -29,10 +35,13 @@ struct GlyphTable {
             const QList<quint32> g = raw.glyphIndexesForString(QString(QChar(c)));
             if (g.size() != 1 || (g[0] == 0 && c != ' '))
                 continue;
-            const QList<QPointF> a = raw.advancesForGlyphIndexes(g);
-            glyph[static_cast<size_t>(c)] = g[0];
-            advance[static_cast<size_t>(c)] = a.value(0).x();
-            known[static_cast<size_t>(c)] = true;
+            const auto k = static_cast<size_t>(c);
+            glyph[k] = g[0];
+            advance[k] = raw.advancesForGlyphIndexes(g).value(0).x();
+            const QRectF ink = raw.boundingRect(g[0]);
+            inkLeft[k] = ink.left();
+            inkRight[k] = ink.right();
+            known[k] = true;
         }
     }
 };
@@ -45,35 +54,152 @@ const GlyphTable& TableFor(const QFont& f) {
     return *table;
 }
 
+// Where a glyph's pixels lie, pen at x: unscaled and at a whole pixel,
+// exactly the box of its bitmap; else a unit more on each side, as the
+// scaled rendering isn't the raw font's.
+std::pair<qreal, qreal> InkSpan(qreal x, qreal left, qreal right, bool exact) {
+    if (left >= right)
+        return {x, x};  // no ink (a space)
+    if (exact && x == std::floor(x))
+        return {std::floor(x + left), std::ceil(x + right)};
+    return {x + left - 1, x + right + 1};
+}
+
 }  // namespace
 
-TValueLabel::TValueLabel(QWidget* parent) : QLabel(parent) {}
+TValueLabel::TValueLabel(QWidget* parent) : QWidget(parent) {}
 
-void TValueLabel::paintEvent(QPaintEvent* e) {
-    const QString t = text();
+QString TValueLabel::text() const { return QString::fromLatin1(value_.data(), static_cast<qsizetype>(value_.size())); }
+
+void TValueLabel::Lay(const std::string& value, Line& out) const {
     const GlyphTable& table = TableFor(font());
-    if (t.size() > kMaxGlyphs || !table.raw.isValid()) {
-        QLabel::paintEvent(e);
-        return;
-    }
+    out.count = 0;
+    out.laid = table.raw.isValid() && value.size() <= static_cast<size_t>(kMax);
+    const bool exact = devicePixelRatioF() == 1.0;
     qreal x = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
+    for (size_t i = 0; out.laid && i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
         if (c >= 128 || !table.known[c]) {
-            QLabel::paintEvent(e);
-            return;
+            out.laid = false;
+            break;
         }
-        glyphs_[static_cast<size_t>(i)] = table.glyph[c];
-        positions_[static_cast<size_t>(i)] = QPointF(x, 0);
+        out.glyphs[i] = table.glyph[c];
+        out.x[i] = x;
+        const auto ink = InkSpan(x, table.inkLeft[c], table.inkRight[c], exact);
+        out.left[i] = ink.first;
+        out.right[i] = ink.second;
         x += table.advance[c];
     }
-    if (t.isEmpty())
+    if (out.laid)
+        out.count = static_cast<int>(value.size());
+}
+
+void TValueLabel::Measure() {
+    const GlyphTable& table = TableFor(font());
+    baseline_ = (height() - table.height) / 2 + table.ascent;
+}
+
+void TValueLabel::Damage(qreal left, qreal right) {
+    const int l = std::max(0, static_cast<int>(std::floor(left)));
+    const int r = std::min(width(), static_cast<int>(std::ceil(right)));
+    if (r <= l)
         return;
-    QGlyphRun run;
-    run.setRawFont(table.raw);
-    run.setRawData(glyphs_.data(), positions_.data(), static_cast<int>(t.size()));
-    QPainter p(this);
+    const QRect area(l, 0, r - l, height());
+    if (direct_ != nullptr)
+        direct_->Damage(*this, *this, area);
+    else
+        update(area);
+}
+
+void TValueLabel::SetValue(const std::string& value) {
+    if (value == value_)
+        return;
+    if (!measured_) {
+        Measure();
+        measured_ = true;
+    }
+    value_ = value;
+    Lay(value, next_);
+    if (!next_.laid || !line_.laid) {
+        line_ = next_;
+        Damage(0, width());
+        return;
+    }
+    // Each glyph that differs in kind or place, old and new; overlapping
+    // ones in one area.
+    const int n = std::max(line_.count, next_.count);
+    qreal from = 0, to = -1;
+    std::array<std::pair<qreal, qreal>, kMax> areas;
+    int areaCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const bool inOld = i < line_.count, inNew = i < next_.count;
+        if (inOld && inNew && line_.glyphs[k] == next_.glyphs[k] && line_.x[k] == next_.x[k])
+            continue;
+        const qreal l = std::min(inOld ? line_.left[k] : next_.left[k], inNew ? next_.left[k] : line_.left[k]);
+        const qreal r = std::max(inOld ? line_.right[k] : next_.right[k], inNew ? next_.right[k] : line_.right[k]);
+        if (to >= from && l <= to) {
+            to = std::max(to, r);
+            continue;
+        }
+        if (to >= from)
+            areas[static_cast<size_t>(areaCount++)] = {from, to};
+        from = l;
+        to = r;
+    }
+    if (to >= from)
+        areas[static_cast<size_t>(areaCount++)] = {from, to};
+    // The new glyphs are drawn over the old ones' place.
+    line_ = next_;
+    for (int i = 0; i < areaCount; ++i)
+        Damage(areas[static_cast<size_t>(i)].first, areas[static_cast<size_t>(i)].second);
+}
+
+void TValueLabel::PaintInto(QPainter& p, const QRect* areas, int count) {
+    if (!line_.laid) {
+        p.setPen(palette().color(foregroundRole()));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < line_.count; ++i) {
+        const auto k = static_cast<size_t>(i);
+        bool touches = false;
+        for (int a = 0; a < count && !touches; ++a)
+            touches = line_.right[k] > areas[a].left() && line_.left[k] < areas[a].right() + 1;
+        if (!touches)
+            continue;
+        glyphs_[static_cast<size_t>(n)] = line_.glyphs[k];
+        positions_[static_cast<size_t>(n)] = QPointF(line_.x[k], 0);
+        ++n;
+    }
+    if (n == 0)
+        return;
+    run_.setRawFont(TableFor(font()).raw);
+    run_.setRawData(glyphs_.data(), positions_.data(), n);
     p.setPen(palette().color(foregroundRole()));
     // Vertically centred like any one-line label.
-    p.drawGlyphRun(QPointF(0, (height() - table.height) / 2 + table.ascent), run);
+    p.drawGlyphRun(QPointF(0, baseline_), run_);
+}
+
+void TValueLabel::resizeEvent(QResizeEvent* e) {
+    Measure();
+    QWidget::resizeEvent(e);
+}
+
+void TValueLabel::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QRect area = e->rect();
+    PaintInto(p, &area, 1);
+}
+
+void TValueLabel::changeEvent(QEvent* e) {
+    // Another font or scale: lay the value out again.
+    if (e->type() == QEvent::FontChange) {
+        Measure();
+        Lay(value_, line_);
+        update();
+    }
+    QWidget::changeEvent(e);
 }

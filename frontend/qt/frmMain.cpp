@@ -17,6 +17,7 @@
 #include "core/PositionStore.h"
 #include "core/Sampling.h"
 #include "frontend/qt/ValueLabel.h"
+#include "frontend/qt/DirectPaint.h"
 #include "colour/ColorModels.h"
 #include "frontend/qt/ColorSwatch.h"
 #include "platform/Desktop.h"
@@ -72,7 +73,7 @@ void TMainForm::Line::Set(const std::string& t) {
     if (t == text)
         return;
     text = t;
-    label->setText(QString::fromLatin1(t.data(), static_cast<int>(t.size())));
+    label->SetValue(t);
 }
 
 TMainForm::TMainForm(QWidget* parent)
@@ -101,18 +102,19 @@ TMainForm::TMainForm(QWidget* parent)
     Image1->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
     // The picture covers the whole window: nothing beneath it needs painting.
     Image1->setAttribute(Qt::WA_OpaquePaintEvent);
+    direct_ = std::make_unique<TDirectPaint>(*this, *Image1);
 
-    lblRGB = MakeLabel(new TValueLabel(this), "lblRGB", 44, 60, 85, 13, QString());
-    lblHTML = MakeLabel(new TValueLabel(this), "lblHTML", 44, 79, 85, 13, QString());
-    lblHSB = MakeLabel(new TValueLabel(this), "lblHSB", 44, 97, 85, 13, QString());
+    lblRGB = MakeValue("lblRGB", 44, 60, 85, 13, "");
+    lblHTML = MakeValue("lblHTML", 44, 79, 85, 13, "");
+    lblHSB = MakeValue("lblHSB", 44, 97, 85, 13, "");
     Label4 = MakeLabel(new QLabel(this), "Label4", 8, 116, 31, 13, QStringLiteral("CMYK:"));
-    lblCMYK = MakeLabel(new TValueLabel(this), "lblCMYK", 44, 116, 85, 13, QString());
+    lblCMYK = MakeValue("lblCMYK", 44, 116, 85, 13, "");
     Label5 = MakeLabel(new QLabel(this), "Label5", 8, 135, 21, 13, QStringLiteral("Lab:"));
-    lblLab = MakeLabel(new TValueLabel(this), "lblLab", 44, 135, 85, 13, QString());
+    lblLab = MakeValue("lblLab", 44, 135, 85, 13, "");
     Label2 = MakeLabel(new QLabel(this), "Label2", 8, 97, 23, 13, QStringLiteral("HSB:"));
     Label1 = MakeLabel(new QLabel(this), "Label1", 8, 79, 30, 13, QStringLiteral("HTML:"));
     Label3 = MakeLabel(new QLabel(this), "Label3", 8, 60, 24, 13, QStringLiteral("RGB:"));
-    lblPix = MakeLabel(new TValueLabel(this), "lblPix", 60, 36, 69, 13, QStringLiteral("At: 1300,600"));
+    lblPix = MakeValue("lblPix", 60, 36, 69, 13, "At: 1300,600");
     pix_ = {lblPix, "At: 1300,600"};
     rgb_ = {lblRGB, {}};
     html_ = {lblHTML, {}};
@@ -125,6 +127,7 @@ TMainForm::TMainForm(QWidget* parent)
     ColorSwatch1->setGeometry(8, 8, 41, 41);
     ColorSwatch1->SetColor(colour::clWhite);
     ColorSwatch1->SetBaseColor(colour::clRed);
+    ColorSwatch1->SetDirectPaint(direct_.get());
 
     auto* toolbar = new TToolbar(this);
     TBXToolbar1 = toolbar;
@@ -202,6 +205,15 @@ QLabel* TMainForm::MakeLabel(QLabel* l, const char* name, int left, int top, int
     return l;
 }
 
+TValueLabel* TMainForm::MakeValue(const char* name, int left, int top, int width, int height, const char* text) {
+    auto* l = new TValueLabel(this);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(left, top, width, height);
+    l->SetValue(text);
+    l->SetDirectPaint(direct_.get());
+    return l;
+}
+
 QAction* TMainForm::MakeAction(const char* name, const QString& caption, const QString& hint, int image,
                                const QKeySequence& key, int tag) {
     auto* a = new QAction(ImageList1[static_cast<size_t>(image)], caption, this);
@@ -265,6 +277,7 @@ void TMainForm::Timer1Timer(QObject*) {
     const std::int64_t dy = std::int64_t{p.Y} - Top();
     if (core::IsOverWindow(dx, dy, width(), height())) {
         pix_.Set("No pix");
+        direct_->Flush();
         return;
     }
     const colour::TColor s = screen_->Pixel(p);
@@ -285,6 +298,7 @@ void TMainForm::Timer1Timer(QObject*) {
     colour::TLab lab;
     colour::ColorToLab(s, lab);
     lab_.Set(colour::LabToText(lab, false));
+    direct_->Flush();
 }
 
 void TMainForm::actCloseExecute(QObject*) { QCoreApplication::quit(); }

@@ -17,6 +17,8 @@ class QAction;
 class QLabel;
 class QTimer;
 class TColorSwatch;
+class TDirectPaint;
+class TValueLabel;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -47,17 +49,17 @@ public:
 
     // Children, by name.
     QLabel* Image1 = nullptr;
-    QLabel* lblRGB = nullptr;
-    QLabel* lblHTML = nullptr;
-    QLabel* lblHSB = nullptr;
+    TValueLabel* lblRGB = nullptr;
+    TValueLabel* lblHTML = nullptr;
+    TValueLabel* lblHSB = nullptr;
     QLabel* Label4 = nullptr;
-    QLabel* lblCMYK = nullptr;
+    TValueLabel* lblCMYK = nullptr;
     QLabel* Label5 = nullptr;
-    QLabel* lblLab = nullptr;
+    TValueLabel* lblLab = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label3 = nullptr;
-    QLabel* lblPix = nullptr;
+    TValueLabel* lblPix = nullptr;
     TColorSwatch* ColorSwatch1 = nullptr;
     QWidget* TBXToolbar1 = nullptr;  // the three window commands
     QTimer* Timer1 = nullptr;
@@ -82,7 +84,7 @@ private:
     // A value line and the text it shows, kept so that an unchanged text
     // costs a comparison and nothing else.
     struct Line {
-        QLabel* label = nullptr;
+        TValueLabel* label = nullptr;
         std::string text;
         void Set(const std::string& t);
     };
@@ -90,6 +92,8 @@ private:
     QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
                         const QKeySequence& key, int tag);
     QLabel* MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height, const QString& text);
+    TValueLabel* MakeValue(const char* name, int left, int top, int width, int height, const char* text);
+    std::unique_ptr<TDirectPaint> direct_;
 
     std::unique_ptr<platform::TScreenReader> screen_;
     Line pix_, rgb_, html_, hsb_, cmyk_, lab_;

@@ -1,0 +1,170 @@
+#include "frontend/qt/DirectPaint.h"
+
+#include <QBackingStore>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The smallest number of scaled units that is a whole number of device
+// pixels: 1 at 100 % and 200 %, 2 at 150 %, 4 at 125 %; 0 when there is
+// none worth using.
+int WholePixelGrid(qreal dpr) {
+    for (int k = 1; k <= 8; ++k) {
+        const qreal d = dpr * k;
+        if (std::abs(d - std::round(d)) < 1e-9)
+            return k;
+    }
+    return 0;
+}
+
+// Opaque 32-bit pixels are the same bytes in these formats.
+bool SameOpaquePixels(QImage::Format a, QImage::Format b) {
+    auto word = [](QImage::Format f) {
+        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    };
+    return a == b || (word(a) && word(b));
+}
+
+// Rows of a w x h rectangle from one image to another of the same format.
+void Copy(const QImage& from, QPoint at, QImage& to, QPoint dest, QSize size) {
+    const QRect src = QRect(at, size).intersected(from.rect());
+    const QRect dst = QRect(dest + (src.topLeft() - at), src.size()).intersected(to.rect());
+    if (dst.isEmpty())
+        return;
+    const int bytes = dst.width() * from.depth() / 8;
+    const QPoint s = src.topLeft() + (dst.topLeft() - dest - (src.topLeft() - at));
+    for (int y = 0; y < dst.height(); ++y)
+        std::memcpy(to.scanLine(dst.top() + y) + dst.left() * to.depth() / 8,
+                    from.constScanLine(s.y() + y) + s.x() * from.depth() / 8, static_cast<size_t>(bytes));
+}
+
+int Down(int v, int k) { return v >= 0 ? v / k * k : -((-v + k - 1) / k * k); }
+int Up(int v, int k) { return -Down(-v, k); }
+
+}  // namespace
+
+TDirectPaint::TDirectPaint(QWidget& window, QWidget& background) : window_(window), background_(background) {
+    parts_.reserve(8);
+}
+
+qreal TDirectPaint::SnapDown(qreal v) const {
+    const int k = std::max(1, Grid());
+    return std::floor(v / k) * k;
+}
+
+qreal TDirectPaint::SnapUp(qreal v) const {
+    const int k = std::max(1, Grid());
+    return std::ceil(v / k) * k;
+}
+
+int TDirectPaint::Grid() const { return WholePixelGrid(window_.devicePixelRatioF()); }
+
+bool TDirectPaint::Direct() {
+    const QWindow* w = window_.windowHandle();
+    return w != nullptr && w->isExposed() && window_.backingStore() != nullptr && Grid() > 0;
+}
+
+void TDirectPaint::Damage(QWidget& child, TDirectlyPainted& painted, const QRect& area) {
+    if (area.isEmpty())
+        return;
+    if (!Direct()) {
+        child.update(area);
+        return;
+    }
+    // Edges on whole device pixels, so that the rectangle painted, the one
+    // clipped to and the one sent are the same at any scale.
+    const int k = Grid();
+    const QRect r = area.translated(child.pos()).intersected(child.geometry());
+    const QRect snapped(QPoint(Down(r.left(), k), Down(r.top(), k)),
+                        QPoint(Up(r.right() + 1, k) - 1, Up(r.bottom() + 1, k) - 1));
+    parts_.push_back({&child, &painted, snapped, true});
+    region_ += snapped;
+}
+
+void TDirectPaint::Flush() {
+    if (parts_.empty())
+        return;
+    QBackingStore* store = window_.backingStore();
+    if (!Direct() || store == nullptr) {
+        for (const Part& part : parts_)
+            part.child->update(part.area.translated(-part.child->pos()));
+        parts_.clear();
+        region_ = QRegion();
+        return;
+    }
+    const qreal dpr = window_.devicePixelRatioF();
+    store->beginPaint(region_);
+    QPaintDevice* device = store->paintDevice();
+    QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QSize size = (QSizeF(background_.size()) * dpr).toSize();
+    const QImage::Format format = image != nullptr ? image->format() : QImage::Format_RGB32;
+    const QImage::Format own = SameOpaquePixels(QImage::Format_RGB32, format) ? QImage::Format_RGB32 : format;
+    if (backdrop_.size() != size || backdrop_.devicePixelRatio() != dpr || backdrop_.format() != own) {
+        backdrop_ = QImage(size, own);
+        backdrop_.setDevicePixelRatio(dpr);
+        backdrop_.fill(Qt::white);
+        background_.render(&backdrop_);
+    }
+    auto device_ = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
+
+    // Pictures are copied row by row in device pixels (the areas' edges lie
+    // on whole ones): the backdrop beneath transparent children, opaque
+    // children's own pictures.
+    bool paint = false;
+    for (Part& part : parts_) {
+        const bool transparent = part.painted->Transparent();
+        const QImage* pixels = transparent ? &backdrop_ : part.painted->Pixels();
+        const QPoint origin = transparent ? background_.pos() : part.child->pos();
+        if (image != nullptr && pixels != nullptr && pixels->devicePixelRatio() == dpr &&
+            SameOpaquePixels(pixels->format(), format))
+            Copy(*pixels, device_(part.area.topLeft() - origin), *image, device_(part.area.topLeft()),
+                 (QSizeF(part.area.size()) * dpr).toSize());
+        else
+            part.copied = false;
+        paint = paint || transparent || !part.copied;
+    }
+    // The rest is painted over them, clipped to all areas at once: the
+    // toolkit prepares a clip for text once per clip.
+    if (paint) {
+        QPainter p(device);
+        p.setClipRegion(region_);
+        std::array<QRect, 16> areas;
+        for (size_t i = 0; i < parts_.size();) {
+            const Part& first = parts_[i];
+            int n = 0;
+            bool copied = true;
+            for (; i < parts_.size() && parts_[i].child == first.child; ++i) {
+                const QRect a = parts_[i].area.translated(-first.child->pos());
+                copied = copied && parts_[i].copied;
+                if (n == static_cast<int>(areas.size()))
+                    areas[0] = areas[0].united(a);
+                else
+                    areas[static_cast<size_t>(n++)] = a;
+            }
+            const bool transparent = first.painted->Transparent();
+            if (!transparent && copied)
+                continue;
+            p.save();
+            p.translate(first.child->pos());
+            if (transparent && !copied)
+                for (int a = 0; a < n; ++a) {
+                    const QRect& r = areas[static_cast<size_t>(a)];
+                    p.drawImage(QRectF(r), backdrop_,
+                                QRectF(QPointF(r.topLeft() + first.child->pos() - background_.pos()) * dpr,
+                                       QSizeF(r.size()) * dpr));
+                }
+            first.painted->PaintInto(p, areas.data(), n);
+            p.restore();
+        }
+    }
+    store->endPaint();
+    store->flush(region_, window_.windowHandle());
+    parts_.clear();
+    region_ = QRegion();
+}

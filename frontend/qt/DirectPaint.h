@@ -1,0 +1,67 @@
+#pragma once
+// Small changes of the window, painted straight into its backing store and
+// sent to the screen as those rectangles alone. Left to the toolkit, a new
+// character repaints its whole label, the picture beneath it and every
+// widget in between, and uploads their bounding area; a tick changes a few
+// characters and the swatch's inside.
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+// A child that can paint part of itself onto a painter set to its own
+// coordinates, exactly as its paint event would.
+class TDirectlyPainted {
+public:
+    virtual ~TDirectlyPainted() = default;
+    // Whether the background picture shows through (it is painted first).
+    virtual bool Transparent() const = 0;
+    // Paints what touches any of the areas; the painter clips to them.
+    virtual void PaintInto(QPainter& p, const QRect* areas, int count) = 0;
+    // An opaque child's finished picture at the window's scale, copied
+    // instead of painted; nullptr to be painted.
+    virtual const QImage* Pixels() const { return nullptr; }
+};
+
+class TDirectPaint {
+public:
+    // background: the child that paints the whole window's backdrop.
+    TDirectPaint(QWidget& window, QWidget& background);
+
+    // A changed part of a child (its coordinates): painted at the next
+    // Flush, or left to the toolkit when the window can't be painted
+    // directly now (hidden, not yet shown, a scale without whole pixels).
+    void Damage(QWidget& child, TDirectlyPainted& painted, const QRect& area);
+
+    // A window x or y coordinate moved to the nearest whole device pixel
+    // below or above it.
+    qreal SnapDown(qreal v) const;
+    qreal SnapUp(qreal v) const;
+
+    // Paints and sends everything damaged since the last call.
+    void Flush();
+
+    // The backdrop changed (size, scale): taken again at the next Flush.
+    void Invalidate() { backdrop_ = QImage(); }
+
+private:
+    struct Part {
+        QWidget* child;
+        TDirectlyPainted* painted;
+        QRect area;  // window coordinates
+        bool copied;  // its picture copied, not painted
+    };
+    bool Direct();
+    int Grid() const;
+
+    QWidget& window_;
+    QWidget& background_;
+    QImage backdrop_;  // the background child, rendered at the window's scale
+                       // in the backing store's format
+    std::vector<Part> parts_;
+    QRegion region_;
+};
