@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 TColorSwatch::TColorSwatch(QWidget* parent)
     : TCommonColorControl(parent), FBaseColor(colour::clRed),
@@ -55,44 +54,6 @@ void TColorSwatch::showEvent(QShowEvent* e) {
     RebuildBuffer();
 }
 
-// The outline of a rounded rectangle over the whole control: one pixel on
-// columns 0 and W-1 and rows 0 and H-1, the corners rounded with a 7 x 7
-// ellipse (smaller when the control is), symmetric on all four sides.
-void TColorSwatch::UpdateShape() {
-    if (shapeSize_ == size())
-        return;
-    shapeSize_ = size();
-    const int w = std::max(width(), 0);
-    const int h = std::max(height(), 0);
-    shape_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), Outside);
-    if (w == 0 || h == 0)
-        return;
-
-    // First column of row y inside the corner ellipse (pixel centres at +0.5).
-    const double rx = std::min(7, w) / 2.0;
-    const double ry = std::min(7, h) / 2.0;
-    auto start = [&](int y) {
-        const int fromEdge = std::min(y, h - 1 - y);
-        const double cy = ry - (fromEdge + 0.5);
-        if (cy <= 0)
-            return 0;
-        const double half = rx * std::sqrt(std::max(0.0, 1.0 - (cy / ry) * (cy / ry)));
-        return std::clamp(static_cast<int>(std::ceil(rx - half - 0.5)), 0, (w - 1) / 2);
-    };
-    for (int y = 0; y < h; ++y) {
-        Shape* row = &shape_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        const int s = start(y);
-        const bool edgeRow = y == 0 || y == h - 1;
-        // The outline joins the neighbouring row nearer the edge without gaps.
-        const int nearer = edgeRow ? w : start(y < h - 1 - y ? y - 1 : y + 1);
-        const int outlineEnd = edgeRow ? w - 1 - s : std::max(s, nearer - 1);
-        for (int x = s; x <= w - 1 - s; ++x) {
-            const bool outline = edgeRow || x <= outlineEnd || x >= w - 1 - outlineEnd;
-            row[x] = outline ? Outline : Inside;
-        }
-    }
-}
-
 // What lies behind the control: the parent's own background and the
 // siblings stacked beneath it, or the control's Color without themes.
 void TColorSwatch::UpdateBackground() {
@@ -137,7 +98,7 @@ void TColorSwatch::RebuildBuffer() {
     }
     if (FBuffer.isNull())
         return;
-    UpdateShape();
+    picture_.SetSize(width(), height());
     const bool themed = ThemeServices::ThemesEnabled();
     if (themed) {
         UpdateBackground();
@@ -146,7 +107,6 @@ void TColorSwatch::RebuildBuffer() {
     }
     const QRgb fill = ResolvedRgb(Color()) | 0xFF000000u;
     const QRgb base = ResolvedRgb(FBaseColor) | 0xFF000000u;
-    const QRgb black = qRgb(0, 0, 0);
 
     // The same inputs make the same picture: nothing to write or repaint.
     const Inputs now{fill, base, themed, themed ? background_.cacheKey() : 0};
@@ -156,24 +116,11 @@ void TColorSwatch::RebuildBuffer() {
     built_inputs_ = now;
 
     // Only a picture that differs from the one on screen is repainted.
-    const int w = width();
-    for (int y = 0; y < height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(FBuffer.scanLine(y));
-        const auto* bg = themed ? reinterpret_cast<const QRgb*>(background_.constScanLine(y)) : nullptr;
-        const Shape* s = &shape_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        for (int x = 0; x < w; ++x) {
-            QRgb v;
-            switch (s[x]) {
-            case Outline: v = black; break;
-            case Inside: v = base; break;
-            default: v = themed ? (bg[x] | 0xFF000000u) : fill; break;
-            }
-            if (out[x] != v) {
-                out[x] = v;
-                changed = true;
-            }
-        }
-    }
+    const auto* bg = themed ? reinterpret_cast<const std::uint32_t*>(background_.constBits()) : nullptr;
+    const std::size_t bgStride = themed ? static_cast<std::size_t>(background_.bytesPerLine()) / 4 : 0;
+    if (picture_.Render(reinterpret_cast<std::uint32_t*>(FBuffer.bits()),
+                        static_cast<std::size_t>(FBuffer.bytesPerLine()) / 4, bg, bgStride, fill, base))
+        changed = true;
     if (changed)
         update();
 }

@@ -3,8 +3,7 @@
 // lies behind the control showing outside the rounded corners.
 #include <QImage>
 
-#include <vector>
-
+#include "core/SwatchPicture.h"
 #include "frontend/qt/CommonColorControl.h"
 
 class TColorSwatch : public TCommonColorControl {
@@ -36,11 +35,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    enum Shape : unsigned char { Outside, Outline, Inside };
-
     void RebuildBuffer();
     void DrawBuffer(QPainter& p);
-    void UpdateShape();
     void UpdateBackground();
 
     colour::TColor FBaseColor;
@@ -48,8 +44,7 @@ private:
 
     // Kept between rebuilds: the outline's shape for the current size and
     // the background behind the control. A rebuild then only writes pixels.
-    QSize shapeSize_;
-    std::vector<Shape> shape_;
+    core::TSwatchPicture picture_;
     QImage background_;
     bool backgroundValid_ = false;
     bool renderingBackground_ = false;

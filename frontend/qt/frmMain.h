@@ -11,6 +11,9 @@
 #include <string>
 
 #include "colour/ColorObject.h"
+#include "core/Actions.h"
+#include "core/Layout.h"
+#include "core/Tick.h"
 #include "platform/Screen.h"
 
 class QAction;
@@ -79,20 +82,12 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // A value line and the text it shows, kept so that an unchanged text
-    // costs a comparison and nothing else.
-    struct Line {
-        QLabel* label = nullptr;
-        std::string text;
-        void Set(const std::string& t);
-    };
-
-    QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
-                        const QKeySequence& key, int tag);
-    QLabel* MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height, const QString& text);
+    QAction* MakeAction(const core::TActionSpec& spec);
+    static void SetUpLabel(QLabel* l, const QString& text);
 
     std::unique_ptr<platform::TScreenReader> screen_;
-    Line pix_, rgb_, html_, hsb_, cmyk_, lab_;
+    core::TTick tick_;
+    std::array<QLabel*, core::kValueLines> lines_{};
 
     // Dragging by hand where the window manager offers no move.
     bool dragging_ = false;
