@@ -7,7 +7,6 @@
 #include "core/Sampling.h"
 #include "core/SwatchPicture.h"
 #include "frontend/win32/Application.h"
-#include "platform/ExecutablePath.h"
 #include "platform/IniFile.h"
 #include "platform/win32/Dpi.h"
 #include "platform/win32/Wide.h"
@@ -125,7 +124,7 @@ void TMainForm::FormDestroy() {
     core::StorePosition(IniFileName(), {Top(), Left()});
 }
 
-std::string TMainForm::IniFileName() { return platform::ExecutableFolder() + "glimmet.ini"; }
+std::string TMainForm::IniFileName() { return core::IniFilePath(); }
 
 void TMainForm::SetPosition(int left, int top) {
     ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

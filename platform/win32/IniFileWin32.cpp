@@ -121,4 +121,17 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key, 
     WriteString(section, key, std::to_string(value));
 }
 
+void TIniFile::WriteStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    // Everything is checked before anything is written, so names or values
+    // that can't be stored change nothing. The profile routines then write
+    // key by key; a folder or file that refuses the first write refuses the
+    // rest as well.
+    for (const auto& [key, value] : values)
+        if (const char* what = Unstorable(section, key, value))
+            throw EIniFileException("Profile file \"" + FFileName + "\": the " + what + " can't be stored");
+    for (const auto& [key, value] : values)
+        WriteString(section, key, value);
+}
+
 }  // namespace platform
