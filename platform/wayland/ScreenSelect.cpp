@@ -8,13 +8,38 @@
 #include "platform/x11/ScreenX11.h"
 
 namespace platform {
+namespace {
+
+// Every reader of a Wayland session shares one screen cast: a second would
+// ask the user a second time.
+class SharedReader final : public TScreenReader {
+public:
+    explicit SharedReader(std::shared_ptr<TScreenReader> r) : r_(std::move(r)) {}
+    ScreenState State() const override { return r_->State(); }
+    void Reconnect() override { r_->Reconnect(); }
+    bool Acquire() override { return r_->Acquire(); }
+    void Release() override { r_->Release(); }
+    bool CursorPos(ScreenPoint& p) override { return r_->CursorPos(p); }
+    colour::TColor Pixel(ScreenPoint p) override { return r_->Pixel(p); }
+
+private:
+    std::shared_ptr<TScreenReader> r_;
+};
+
+}  // namespace
 
 std::unique_ptr<TScreenReader> CreateScreenReader() {
     if (!wayland::IsWaylandSession())
         return x11::CreateX11ScreenReader();
-    // The grant is kept beside the window's position.
-    const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/glimmet.ini");
-    return wayland::CreateWaylandScreenReader(QFile::encodeName(ini).toStdString());
+    static std::weak_ptr<TScreenReader> shared;
+    std::shared_ptr<TScreenReader> r = shared.lock();
+    if (!r) {
+        // The grant is kept beside the window's position.
+        const QString ini = QCoreApplication::applicationDirPath() + QStringLiteral("/glimmet.ini");
+        r = wayland::CreateWaylandScreenReader(QFile::encodeName(ini).toStdString());
+        shared = r;
+    }
+    return std::make_unique<SharedReader>(std::move(r));
 }
 
 }  // namespace platform

@@ -3,9 +3,18 @@
 namespace platform::wayland {
 namespace {
 
-// floor(v * num / den) for v >= 0, num >= 0, den > 0, without overflow for
-// 32-bit inputs.
-std::int64_t Scale(std::int64_t v, std::int64_t num, std::int64_t den) { return v * num / den; }
+// A buffer pixel belongs to the layout point that holds its centre:
+// floor((b + 1/2) * size / buffer).
+std::int64_t ToLayout(std::int64_t b, std::int64_t size, std::int64_t buffer) {
+    return (2 * b + 1) * size / (2 * buffer);
+}
+
+// The first buffer pixel whose centre lies in layout offset l:
+// ceil(l * buffer / size - 1/2).
+std::int64_t ToBuffer(std::int64_t l, std::int64_t size, std::int64_t buffer) {
+    const std::int64_t num = 2 * l * buffer - size;
+    return num <= 0 ? 0 : (num + 2 * size - 1) / (2 * size);
+}
 
 bool Inside(const TStreamRect& r, ScreenPoint p) {
     const std::int64_t dx = std::int64_t{p.X} - r.X;
@@ -18,18 +27,16 @@ bool Inside(const TStreamRect& r, ScreenPoint p) {
 bool BufferToLayout(const TStreamRect& r, std::int32_t bx, std::int32_t by, ScreenPoint& out) {
     if (!r.Valid() || bx < 0 || by < 0 || bx >= r.BufferWidth || by >= r.BufferHeight)
         return false;
-    out.X = static_cast<std::int32_t>(r.X + Scale(bx, r.Width, r.BufferWidth));
-    out.Y = static_cast<std::int32_t>(r.Y + Scale(by, r.Height, r.BufferHeight));
+    out.X = static_cast<std::int32_t>(r.X + ToLayout(bx, r.Width, r.BufferWidth));
+    out.Y = static_cast<std::int32_t>(r.Y + ToLayout(by, r.Height, r.BufferHeight));
     return true;
 }
 
 bool LayoutToBuffer(const TStreamRect& r, ScreenPoint p, std::int32_t& bx, std::int32_t& by) {
     if (!r.Valid() || !Inside(r, p))
         return false;
-    // The first buffer pixel of the layout point; exact for whole scales,
-    // and never past the buffer's edge for fractional ones.
-    const std::int64_t x = Scale(std::int64_t{p.X} - r.X, r.BufferWidth, r.Width);
-    const std::int64_t y = Scale(std::int64_t{p.Y} - r.Y, r.BufferHeight, r.Height);
+    const std::int64_t x = ToBuffer(std::int64_t{p.X} - r.X, r.Width, r.BufferWidth);
+    const std::int64_t y = ToBuffer(std::int64_t{p.Y} - r.Y, r.Height, r.BufferHeight);
     if (x >= r.BufferWidth || y >= r.BufferHeight)
         return false;
     bx = static_cast<std::int32_t>(x);

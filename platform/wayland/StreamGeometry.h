@@ -22,12 +22,12 @@ struct TStreamRect {
     bool Valid() const { return Width > 0 && Height > 0 && BufferWidth > 0 && BufferHeight > 0; }
 };
 
-// The layout point whose pixel holds buffer pixel (bx, by); false outside
-// the buffer.
+// The layout point that holds the centre of buffer pixel (bx, by); false
+// outside the buffer.
 bool BufferToLayout(const TStreamRect& r, std::int32_t bx, std::int32_t by, ScreenPoint& out);
 
-// The buffer pixel at the top-left of layout point p; false when p lies
-// outside the stream.
+// The first buffer pixel whose centre lies in layout point p (on a scaled
+// monitor a point covers several); false when p lies outside the stream.
 bool LayoutToBuffer(const TStreamRect& r, ScreenPoint p, std::int32_t& bx, std::int32_t& by);
 
 // The index of the stream that shows layout point p, or -1.
