@@ -103,11 +103,13 @@ class WaylandSession(unittest.TestCase):
     def copies(self):
         return self.s.copy(CTRL, F1), self.s.copy(CTRL, KEY_C)
 
-    def assert_samples(self, x, y, expected=None, what=""):
+    def assert_samples(self, x, y, expected=None, what="", unlike=None):
         """The copies at (x, y) equal what the compositor shows there."""
         truth = self.s.fresh_pixel(x, y)
         if expected is not None:
             self.assertEqual(truth, expected, "the scene at %d,%d (%s)" % (x, y, what))
+        if unlike is not None:
+            self.assertNotEqual(truth, unlike, "the scene at %d,%d (%s)" % (x, y, what))
         want = (rgb_text(truth), "#" + truth)
         got = []
 
@@ -166,9 +168,10 @@ class WaylandSession(unittest.TestCase):
             # An X11 window above it.
             xwin = self.s.spawn("xwindow", [self.s.helpers["xwindow"], "100", "100", "200", "150", xcol])
             wait_for("the X11 window", lambda: self.s.fresh_pixel(150, 150) == xcol, timeout=10)
-            for x, y, want in [(150, 150, xcol), (99, 150, bg), (100, 150, xcol), (299, 249, xcol),
-                               (300, 249, bg)]:
-                self.assert_samples(x, y, want, "X11 window")
+            # The compositor shades the scene around it: outside, only "not the window's colour" is known.
+            for x, y, want in [(150, 150, xcol), (99, 150, None), (100, 150, xcol), (299, 249, xcol),
+                               (300, 249, None), (299, 250, None)]:
+                self.assert_samples(x, y, want, "X11 window", unlike=None if want else xcol)
         finally:
             for p in (xwin, scene):
                 if p is not None:
