@@ -208,6 +208,27 @@ class WaylandSession(unittest.TestCase):
         self.focus()
         self.assert_samples(300, 300, what="after F5")
 
+    def test_4_the_window_stays_above_and_drags(self):
+        if self.prog is None:
+            self.start()
+        scene = self.s.spawn("scene", [self.s.helpers["scene"], "305070", "0", "0", "1", "1", "305070"])
+        try:
+            wait_for("the Wayland scene", lambda: self.s.fresh_pixel(600, 200) == "305070", timeout=10)
+            x, y, w, h = self.s.window(TITLE)
+            # The full-screen window came later and has the focus; ours stays above it.
+            for px, py in [(x, y), (x + w // 2, y + h - 1), (x + w - 1, y + h // 2)]:
+                self.assertNotEqual(self.s.fresh_pixel(px, py), "305070", "the window shows over the full-screen one")
+            # A press on a caption and a move drag the window by as much.
+            self.s.move(x + 10, y + 140)
+            self.s.command("b 272 1")
+            for i in range(1, 11):
+                self.s.move(x + 10 - 30 * i, y + 140 - 20 * i)
+            self.s.command("b 272 0")
+            wait_for("the window dragged", lambda: self.s.window(TITLE)[:2] == (x - 300, y - 200), timeout=5)
+        finally:
+            scene.terminate()
+            scene.wait(5)
+
 
 if __name__ == "__main__":
     unittest.main()
