@@ -81,6 +81,10 @@ class WaylandSession(unittest.TestCase):
             cls.prog.wait(10)
         cls.prog = None
         wait_for("the window gone", lambda: not cls.s.window(TITLE), timeout=10)
+        # The program writes nothing; a sanitizer build reports here.
+        log = cls.s.log("glimmet")
+        if re.search(r"ERROR: \w*Sanitizer|runtime error:", log):
+            raise AssertionError("sanitizer report from glimmet:\n" + log)
 
     def dialog_shown(self):
         return light(self.s.fresh_pixel(*DIALOG_BODY))
@@ -95,10 +99,24 @@ class WaylandSession(unittest.TestCase):
             self.s.click(*DIALOG_CANCEL)
         wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
 
+    def active(self):
+        """Whether the program's window is the active one on XWayland."""
+        ours = re.search(r"Window id: (0x[0-9a-f]+)", self.s.run(["xwininfo", "-name", TITLE]).stdout.decode())
+        now = re.search(r"window id # (0x[0-9a-f]+)", self.s.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.decode())
+        return bool(ours and now and int(ours.group(1), 16) == int(now.group(1), 16))
+
     def focus(self):
         # The swatch: a press there activates the window and starts no drag.
-        x, y, _, _ = self.s.window(TITLE)
-        self.s.click(x + 20, y + 20)
+        # A press while the compositor is still busy with a closing dialog
+        # can go unheard: pressed again until the window is active.
+        def pressed():
+            x, y, _, _ = self.s.window(TITLE)
+            self.s.click(x + 20, y + 20)
+            try:
+                return wait_for("the window active", self.active, timeout=1)
+            except AssertionError:
+                return False
+        wait_for("the window activated by a click", pressed, timeout=8, interval=0)
 
     def copies(self):
         return self.s.copy(CTRL, F1), self.s.copy(CTRL, KEY_C)
@@ -219,10 +237,15 @@ class WaylandSession(unittest.TestCase):
             for px, py in [(x, y), (x + w // 2, y + h - 1), (x + w - 1, y + h // 2)]:
                 self.assertNotEqual(self.s.fresh_pixel(px, py), "305070", "the window shows over the full-screen one")
             # A press on a caption and a move drag the window by as much.
+            # At a hand's pace: the compositor starts its move on the press.
             self.s.move(x + 10, y + 140)
+            time.sleep(0.2)
             self.s.command("b 272 1")
+            time.sleep(0.2)
             for i in range(1, 11):
                 self.s.move(x + 10 - 30 * i, y + 140 - 20 * i)
+                time.sleep(0.05)
+            time.sleep(0.2)
             self.s.command("b 272 0")
             wait_for("the window dragged", lambda: self.s.window(TITLE)[:2] == (x - 300, y - 200), timeout=5)
         finally:
