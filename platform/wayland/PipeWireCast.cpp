@@ -196,7 +196,7 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
         spa_fraction rate = SPA_FRACTION(0, 1);
         // A high ceiling: the compositor drops frames that come sooner than
         // the rate agreed, and every frame may carry a new pointer position.
-        spa_fraction maxRate = SPA_FRACTION(240, 1);
+        spa_fraction maxRate = SPA_FRACTION(1000, 1);
         spa_fraction minRate = SPA_FRACTION(0, 1);
         spa_fraction topRate = SPA_FRACTION(1000, 1);
         const spa_pod* params[1];

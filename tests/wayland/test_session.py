@@ -128,16 +128,22 @@ class WaylandSession(unittest.TestCase):
             self.assertEqual(truth, expected, "the scene at %d,%d (%s)" % (x, y, what))
         if unlike is not None:
             self.assertNotEqual(truth, unlike, "the scene at %d,%d (%s)" % (x, y, what))
-        want = (rgb_text(truth), "#" + truth)
-        got = []
+        want, got = [], []
 
+        # Either cast may hold a frame older than the screen (the compositor
+        # drops a frame that comes too soon after another and sends it only
+        # with the next change): each try has both see the screen anew.
         def same():
+            if got:
+                want[:] = [self.s.fresh_pixel(x, y)]
+            else:
+                want[:] = [truth]
             got[:] = self.copies()
-            return tuple(got) == want
+            return tuple(got) == (rgb_text(want[0]), "#" + want[0])
         try:
             wait_for("the copies at %d,%d (%s)" % (x, y, what), same, timeout=4, interval=0)
         except AssertionError:
-            self.fail("at %d,%d (%s) the program copied %s, the screen shows %s" % (x, y, what, got, want))
+            self.fail("at %d,%d (%s) the program copied %s, the screen shows %s" % (x, y, what, got, want[0]))
 
     def pix_line(self):
         x, y, _, _ = self.s.window(TITLE)
