@@ -239,11 +239,17 @@ class Session:
         owner.stdin.write(sentinel.encode())
         owner.stdin.close()
         wait_for("the clipboard sentinel", lambda: self.clipboard() == sentinel, timeout=5)
-        self.keys(*syms)
         def replaced():
             t = self.clipboard()
             return (t,) if t is not None and t != sentinel else None
-        return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
+        self.keys(*syms)
+        try:
+            return wait_for("a copy on the clipboard", replaced, timeout=2.5)[0]
+        except AssertionError:
+            # Keys sent just as the window became active can reach XWayland
+            # before its keyboard focus does: pressed once more.
+            self.keys(*syms)
+            return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
 
     def window(self, title):
         """(x, y, w, h) of the X11 window with that title, or None."""
