@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
   libgtest-dev libbenchmark-dev
+  # the Windows program: cross compiler, and Wine to run it and its tests
+  # (e2fsprogs: chattr, for a folder even root can't write)
+  g++-mingw-w64-x86-64 wine64 wine e2fsprogs
   # the window's font (Tahoma)
   fonts-wine
   # running under a virtual desktop and driving it like a user
