@@ -16,6 +16,8 @@ packages=(
   # running under a virtual desktop and driving it like a user
   xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils xrestop wmctrl
   python3
+  # the store's tests: ACLs, extended attributes, failures at exact moments
+  acl attr strace
   # install checks
   desktop-file-utils appstream
   # Wayland sessions: building against PipeWire, and a headless GNOME session

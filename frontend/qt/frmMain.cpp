@@ -265,10 +265,7 @@ void TMainForm::SetTop(int top) {
     move(platform::FromDesktop({Left(), top}));
 }
 
-std::string TMainForm::IniFileName() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    return QFile::encodeName(dir + QStringLiteral("/glimmet.ini")).toStdString();
-}
+std::string TMainForm::IniFileName() { return core::IniFilePath(); }
 
 void TMainForm::FormCreate(QObject*) {
     // Double buffering: the toolkit's backing store paints every window
