@@ -20,6 +20,11 @@ packages=(
   acl attr strace
   # install checks
   desktop-file-utils appstream
+  # Wayland sessions: building against PipeWire, and a headless GNOME session
+  # (compositor, XWayland, PipeWire, portals) with a driver and test windows
+  libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
+  xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
+  python3-dbus python3-gi qt6-wayland util-linux procps
 )
 
 missing=()

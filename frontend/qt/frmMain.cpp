@@ -15,6 +15,7 @@
 
 #include "frontend/qt/Application.h"
 #include "core/PositionStore.h"
+#include "core/ScreenShare.h"
 #include "core/Actions.h"
 #include "core/Layout.h"
 #include "core/Sampling.h"
@@ -192,6 +193,16 @@ TMainForm::TMainForm(QWidget* parent)
             break;
         }
     }
+    // A reader that waits for the desktop's consent: F5 asks it again.
+    if (screen_->State() != platform::ScreenState::Ready) {
+        shareByConsent_ = true;
+        auto* again = new QAction(this);
+        again->setObjectName(QStringLiteral("actShareAgain"));
+        again->setShortcut(KeyOf(core::kShareAgainKey));
+        again->setShortcutContext(Qt::WindowShortcut);
+        addAction(again);
+        connect(again, &QAction::triggered, this, [this] { screen_->Reconnect(); });
+    }
     actCopyRGB = findChild<QAction*>(QStringLiteral("actCopyRGB"), Qt::FindDirectChildrenOnly);
     actCopyHSB = findChild<QAction*>(QStringLiteral("actCopyHSB"), Qt::FindDirectChildrenOnly);
     actCopyCMYK = findChild<QAction*>(QStringLiteral("actCopyCMYK"), Qt::FindDirectChildrenOnly);
@@ -299,7 +310,7 @@ void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
 
 void TMainForm::actHelpExecute(QObject*) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1(core::HelpText().c_str());
+    QString text = QString::fromLatin1((shareByConsent_ ? core::HelpTextWithShare() : core::HelpText()).c_str());
     text.remove(QLatin1Char('\r'));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);

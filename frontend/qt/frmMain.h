@@ -86,6 +86,7 @@ private:
     static void SetUpLabel(QLabel* l, const QString& text);
 
     std::unique_ptr<platform::TScreenReader> screen_;
+    bool shareByConsent_ = false;  // the desktop shares the screen by consent: F5 asks again
     core::TTick tick_;
     std::array<QLabel*, core::kValueLines> lines_{};
 

@@ -14,6 +14,7 @@
 
 #include "platform/x11/Connection.h"
 #include "platform/x11/PixelFormat.h"
+#include "platform/x11/ScreenX11.h"
 
 namespace platform {
 namespace {
@@ -115,7 +116,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<X11ScreenReader>(); }
+namespace x11 {
+std::unique_ptr<TScreenReader> CreateX11ScreenReader() { return std::make_unique<X11ScreenReader>(); }
+}  // namespace x11
 
 ScreenPoint ToDesktop(const QPoint& global) {
     const QPoint o = PrimaryOrigin();
