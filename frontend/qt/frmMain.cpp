@@ -193,8 +193,8 @@ TMainForm::TMainForm(QWidget* parent)
             break;
         }
     }
-    // A reader that waits for the desktop's consent: F5 asks it again.
-    if (screen_->State() != platform::ScreenState::Ready) {
+    // Where the desktop shares the screen by consent, F5 asks it again.
+    if (screen_->NeedsConsent()) {
         shareByConsent_ = true;
         auto* again = new QAction(this);
         again->setObjectName(QStringLiteral("actShareAgain"));

@@ -13,6 +13,7 @@ namespace {
 class SharedReader final : public TScreenReader {
 public:
     explicit SharedReader(std::shared_ptr<TScreenReader> r) : r_(std::move(r)) {}
+    bool NeedsConsent() const override { return r_->NeedsConsent(); }
     ScreenState State() const override { return r_->State(); }
     void Reconnect() override { r_->Reconnect(); }
     bool Acquire() override { return r_->Acquire(); }

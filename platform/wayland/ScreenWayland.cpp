@@ -24,6 +24,8 @@ class WaylandScreenReader final : public TScreenReader {
 public:
     explicit WaylandScreenReader(std::string iniPath) : iniPath_(std::move(iniPath)) { Connect(); }
 
+    bool NeedsConsent() const override { return true; }
+
     ScreenState State() const override {
         if (failed_ != ScreenState::Ready)
             return failed_;
