@@ -1,5 +1,5 @@
 # Thin wrapper over CMake presets. Every target installs what it needs first.
-.PHONY: all deps build run test test-asan release bench soak install uninstall clean
+.PHONY: all deps build run test test-asan release bench soak install uninstall clean windows test-windows
 
 PRESET ?= dev
 PREFIX ?= $(HOME)/.local
@@ -44,5 +44,16 @@ install: release
 uninstall:
 	bash scripts/uninstall.sh build-release
 
+# The Windows program, cross-built with mingw-w64: build-windows/glimmet.exe.
+build-windows/build.ninja: | deps
+	cmake --preset windows
+
+windows: deps build-windows/build.ninja
+	cmake --build --preset windows
+
+# Its tests under Wine, on a throw-away X11 desktop.
+test-windows: windows
+	bash tests/windows/run.sh
+
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-windows

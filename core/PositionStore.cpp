@@ -1,11 +1,17 @@
 #include "core/PositionStore.h"
 
+#include "platform/ExecutablePath.h"
 #include "platform/IniFile.h"
 
 namespace core {
 
 namespace {
 const char* const kSection = "Pos";
+}
+
+std::string IniFilePath() {
+    const std::string folder = platform::ExecutableFolder();
+    return folder.empty() ? std::string() : folder + "glimmet.ini";
 }
 
 WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
@@ -29,8 +35,7 @@ std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int 
 
 void StorePosition(const std::string& iniPath, WindowPos pos) {
     platform::TIniFile ini(iniPath);
-    ini.WriteInteger(kSection, "Top", pos.Top);
-    ini.WriteInteger(kSection, "Left", pos.Left);
+    ini.WriteIntegers(kSection, {{"Top", pos.Top}, {"Left", pos.Left}});
 }
 
 }  // namespace core

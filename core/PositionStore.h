@@ -11,6 +11,10 @@ struct WindowPos {
     std::int32_t Left = 0;
 };
 
+// glimmet.ini in the executable's folder, as the file system spells it;
+// empty when that folder can't be told (then nothing is read or stored).
+std::string IniFilePath();
+
 // 48 pixels from the primary monitor's right and bottom edges.
 WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight);
 
@@ -19,8 +23,8 @@ WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, in
 std::int32_t ReadTop(const std::string& iniPath, std::int32_t defaultTop, int screenHeight);
 std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int screenWidth);
 
-// Writes Top, then Left; the first failure throws the INI exception and
-// leaves the rest unwritten.
+// Writes Top and Left by one change of the file: afterwards it holds both
+// new values or, when this throws the INI exception, the old ones.
 void StorePosition(const std::string& iniPath, WindowPos pos);
 
 }  // namespace core

@@ -6,12 +6,19 @@
 // calls and another program may change the file in between.
 //
 // Reading never fails: anything that can't be read or converted gives the
-// caller's default. Writing changes just the one value and leaves every
-// other byte of the file as it was; when the file can't be written it throws
-// EIniFileException and the file keeps its former contents.
+// caller's default. Writing changes just the values given and leaves every
+// other byte of the file as it was; one write is one change of the file, so
+// it holds all the new values or none of them. When the file can't be
+// written it throws EIniFileException and the file keeps its former
+// contents.
+//
+// The file stays the file it was: a link keeps leading to it, and its owner,
+// group, mode, ACL and extended attributes stay as they were.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +51,23 @@ public:
     // Writes the value as decimal text.
     void WriteInteger(const std::string& section, const std::string& key,
                       std::int32_t value);
+
+    // Sets several keys of one section, in the order given, by one change
+    // of the file: afterwards it holds every new value or, when this
+    // throws, none of them, also when the program dies halfway or another
+    // program writes the file at the same moment.
+    void WriteStrings(const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& values);
+    // The values as decimal text, by WriteStrings.
+    void WriteIntegers(const std::string& section,
+                       const std::vector<std::pair<std::string, std::int32_t>>& values)
+    {
+        std::vector<std::pair<std::string, std::string>> texts;
+        texts.reserve(values.size());
+        for (const auto& [key, value] : values)
+            texts.emplace_back(key, std::to_string(value));
+        WriteStrings(section, texts);
+    }
 
 private:
     std::string FFileName;

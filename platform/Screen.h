@@ -36,6 +36,8 @@ public:
     virtual ~TScreenReader() = default;
 
     virtual ScreenState State() const { return ScreenState::Ready; }
+    // Whether the desktop shares the screen only by the user's consent.
+    virtual bool NeedsConsent() const { return false; }
     // Asks the desktop for access again after a refusal or an end; readers
     // that need no consent do nothing.
     virtual void Reconnect() {}

@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
   libgtest-dev libbenchmark-dev
+  # the Windows program: cross compiler, and Wine to run it and its tests
+  # (e2fsprogs: chattr, for a folder even root can't write)
+  g++-mingw-w64-x86-64 wine64 wine e2fsprogs
   # the window's font (Tahoma)
   fonts-wine
   # running under a virtual desktop and driving it like a user
@@ -15,8 +18,15 @@ packages=(
   python3
   # benchmark profiles (make bench with BENCH_PROFILE=1)
   valgrind
+  # the store's tests: ACLs, extended attributes, failures at exact moments
+  acl attr strace
   # install checks
   desktop-file-utils appstream
+  # Wayland sessions: building against PipeWire, and a headless GNOME session
+  # (compositor, XWayland, PipeWire, portals) with a driver and test windows
+  libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
+  xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
+  python3-dbus python3-gi qt6-wayland util-linux procps
 )
 
 missing=()

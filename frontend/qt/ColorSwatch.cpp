@@ -4,7 +4,9 @@
 #include <QPaintEvent>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+
+#include "core/Layout.h"
 
 TColorSwatch::TColorSwatch(QWidget* parent)
     : TCommonColorControl(parent), FBaseColor(colour::clRed),
@@ -31,14 +33,41 @@ void TColorSwatch::paintEvent(QPaintEvent*) {
     DrawBuffer(p);
 }
 
-void TColorSwatch::PaintInto(QPainter& p, const QRect* areas, int count) {
-    for (int i = 0; i < count; ++i)
-        p.drawImage(areas[i], FBuffer, areas[i]);
+void TColorSwatch::DrawBuffer(QPainter& p) {
+    // Device pixel for device pixel: the buffer carries the window's scale.
+    if (!FBuffer.isNull())
+        p.drawImage(QPointF(0, 0), FBuffer);
 }
 
-void TColorSwatch::DrawBuffer(QPainter& p) {
-    if (!FBuffer.isNull())
-        p.drawImage(0, 0, FBuffer);
+void TColorSwatch::PaintInto(QPainter& p, const QRect* areas, int count) {
+    const qreal dpr = FBuffer.devicePixelRatio();
+    for (int i = 0; i < count; ++i)
+        p.drawImage(QRectF(areas[i]), FBuffer, QRectF(QPointF(areas[i].topLeft()) * dpr, QSizeF(areas[i].size()) * dpr));
+}
+
+bool TColorSwatch::event(QEvent* e) {
+    // On a monitor of another scale the picture is made for its pixels.
+    if (e->type() == QEvent::ScreenChangeInternal) {
+        backgroundValid_ = false;
+        RebuildBuffer();
+        update();
+    }
+    return TCommonColorControl::event(e);
+}
+
+// The control's size in device pixels: its edges scaled, as the toolkit
+// places them.
+QSize TColorSwatch::DeviceSize() const {
+    const int dpi = qRound(core::kLayoutDpi * devicePixelRatioF());
+    const core::TRect r = core::ScaleRect({x(), y(), width(), height()}, dpi);
+    return {r.Width, r.Height};
+}
+
+void TColorSwatch::Show(const QRect& area) {
+    if (direct_ != nullptr)
+        direct_->Damage(*this, *this, area);
+    else
+        update(area);
 }
 
 void TColorSwatch::resizeEvent(QResizeEvent* e) {
@@ -60,65 +89,16 @@ void TColorSwatch::showEvent(QShowEvent* e) {
     RebuildBuffer();
 }
 
-// The outline of a rounded rectangle over the whole control: one pixel on
-// columns 0 and W-1 and rows 0 and H-1, the corners rounded with a 7 x 7
-// ellipse (smaller when the control is), symmetric on all four sides.
-void TColorSwatch::UpdateShape() {
-    if (shapeSize_ == size())
-        return;
-    shapeSize_ = size();
-    const int w = std::max(width(), 0);
-    const int h = std::max(height(), 0);
-    shape_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), Outside);
-    if (w == 0 || h == 0)
-        return;
-
-    // First column of row y inside the corner ellipse (pixel centres at +0.5).
-    const double rx = std::min(7, w) / 2.0;
-    const double ry = std::min(7, h) / 2.0;
-    auto start = [&](int y) {
-        const int fromEdge = std::min(y, h - 1 - y);
-        const double cy = ry - (fromEdge + 0.5);
-        if (cy <= 0)
-            return 0;
-        const double half = rx * std::sqrt(std::max(0.0, 1.0 - (cy / ry) * (cy / ry)));
-        return std::clamp(static_cast<int>(std::ceil(rx - half - 0.5)), 0, (w - 1) / 2);
-    };
-    inside_.clear();
-    insideBounds_ = QRect();
-    for (int y = 0; y < h; ++y) {
-        Shape* row = &shape_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        const int s = start(y);
-        const bool edgeRow = y == 0 || y == h - 1;
-        // The outline joins the neighbouring row nearer the edge without gaps.
-        const int nearer = edgeRow ? w : start(y < h - 1 - y ? y - 1 : y + 1);
-        const int outlineEnd = edgeRow ? w - 1 - s : std::max(s, nearer - 1);
-        for (int x = s; x <= w - 1 - s; ++x) {
-            const bool outline = edgeRow || x <= outlineEnd || x >= w - 1 - outlineEnd;
-            row[x] = outline ? Outline : Inside;
-        }
-        int from = -1, to = -1;
-        for (int x = 0; x < w; ++x)
-            if (row[x] == Inside) {
-                from = from < 0 ? x : from;
-                to = x;
-            }
-        if (from >= 0) {
-            inside_.push_back({y, from, to});
-            insideBounds_ |= QRect(from, y, to - from + 1, 1);
-        }
-    }
-}
-
 // What lies behind the control: the parent's own background and the
 // siblings stacked beneath it, or the control's Color without themes.
 void TColorSwatch::UpdateBackground() {
-    if ((backgroundValid_ && background_.size() == size()) || renderingBackground_)
+    if ((backgroundValid_ && background_.size() == DeviceSize()) || renderingBackground_)
         return;
     // Rendering the parent may deliver events that rebuild this control
     // again; those rebuilds use the background there was.
     renderingBackground_ = true;
-    QImage img(size(), QImage::Format_RGB32);
+    QImage img(DeviceSize(), QImage::Format_RGB32);
+    img.setDevicePixelRatio(devicePixelRatioF());
     img.fill(QColor(ResolvedRgb(Color())));
     QWidget* par = parentWidget();
     if (par != nullptr) {
@@ -145,69 +125,80 @@ void TColorSwatch::UpdateBackground() {
 void TColorSwatch::RebuildBuffer() {
     ++rebuilds_;
     bool changed = false;
-    if (FBuffer.size() != size()) {
-        FBuffer = QImage(size(), QImage::Format_RGB32);
+    // The picture is made at the window's scale, with its outline and
+    // corners scaled too, so that they are whole device pixels.
+    const qreal dpr = devicePixelRatioF();
+    const QSize device = DeviceSize();
+    if (FBuffer.size() != device || FBuffer.devicePixelRatio() != dpr) {
+        FBuffer = QImage(device, QImage::Format_RGB32);
         if (FBuffer.isNull())
             return;  // zero width or height: nothing to draw
+        FBuffer.setDevicePixelRatio(dpr);
         FBuffer.fill(Qt::black);
         changed = true;
     }
     if (FBuffer.isNull())
         return;
-    UpdateShape();
+    const int dpi = qRound(core::kLayoutDpi * dpr);
+    picture_.SetSize(device.width(), device.height(), core::SwatchLineWidth(dpi), core::SwatchCorner(dpi));
     const bool themed = ThemeServices::ThemesEnabled();
     if (themed) {
         UpdateBackground();
-        if (background_.size() != size())
+        if (background_.size() != device)
             return;  // asked again while the background was being drawn
     }
     const QRgb fill = ResolvedRgb(Color()) | 0xFF000000u;
     const QRgb base = ResolvedRgb(FBaseColor) | 0xFF000000u;
-    const QRgb black = qRgb(0, 0, 0);
 
     // The same inputs make the same picture: nothing to write or repaint.
     const Inputs now{fill, base, themed, themed ? background_.cacheKey() : 0};
     if (!changed && built_ && now == built_inputs_)
         return;
-    // A new colour alone: only the inside is written and shown again.
+    // A new colour alone: only the inside changes.
     Inputs sameButBase = built_inputs_;
     sameButBase.base = base;
-    if (!changed && built_ && now == sameButBase) {
+    if (!changed && built_ && now == sameButBase && !insideRows_.empty()) {
         built_inputs_ = now;
-        for (const Span& s : inside_)
-            std::fill_n(reinterpret_cast<QRgb*>(FBuffer.scanLine(s.y)) + s.from, s.to - s.from + 1, base);
-        Show(insideBounds_);
+        for (int row = 0; row < inside_.height(); ++row) {
+            const auto [from, to] = insideRows_[static_cast<std::size_t>(row)];
+            auto* line = reinterpret_cast<QRgb*>(FBuffer.scanLine(inside_.top() + row));
+            std::fill(line + from, line + to + 1, base);
+        }
+        // In the control's own units, whole device pixels at its scale.
+        Show(QRectF(QPointF(inside_.topLeft()) / dpr, QSizeF(inside_.size()) / dpr).toAlignedRect());
         return;
     }
     built_ = true;
     built_inputs_ = now;
 
     // Only a picture that differs from the one on screen is repainted.
-    const int w = width();
-    for (int y = 0; y < height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(FBuffer.scanLine(y));
-        const auto* bg = themed ? reinterpret_cast<const QRgb*>(background_.constScanLine(y)) : nullptr;
-        const Shape* s = &shape_[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        for (int x = 0; x < w; ++x) {
-            QRgb v;
-            switch (s[x]) {
-            case Outline: v = black; break;
-            case Inside: v = base; break;
-            default: v = themed ? (bg[x] | 0xFF000000u) : fill; break;
-            }
-            if (out[x] != v) {
-                out[x] = v;
-                changed = true;
-            }
-        }
-    }
+    const auto* bg = themed ? reinterpret_cast<const std::uint32_t*>(background_.constBits()) : nullptr;
+    const std::size_t bgStride = themed ? static_cast<std::size_t>(background_.bytesPerLine()) / 4 : 0;
+    if (picture_.Render(reinterpret_cast<std::uint32_t*>(FBuffer.bits()),
+                        static_cast<std::size_t>(FBuffer.bytesPerLine()) / 4, bg, bgStride, fill, base))
+        changed = true;
+    FindInside();
     if (changed)
         Show(rect());
 }
 
-void TColorSwatch::Show(const QRect& area) {
-    if (direct_ != nullptr)
-        direct_->Damage(*this, *this, area);
-    else
-        update(area);
+void TColorSwatch::FindInside() {
+    insideRows_.clear();
+    inside_ = QRect();
+    int top = -1;
+    for (int y = 0; y < picture_.Height(); ++y) {
+        int from = -1, to = -1;
+        for (int x = 0; x < picture_.Width(); ++x)
+            if (picture_.At(x, y) == core::TSwatchPart::Inside) {
+                from = from < 0 ? x : from;
+                to = x;
+            }
+        if (from < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        insideRows_.resize(static_cast<std::size_t>(y - top + 1), {0, -1});
+        insideRows_.back() = {from, to};
+        inside_ |= QRect(from, y, to - from + 1, 1);
+    }
 }

@@ -3,10 +3,11 @@
 // lies behind the control showing outside the rounded corners.
 #include <QImage>
 
+#include <utility>
 #include <vector>
 
+#include "core/SwatchPicture.h"
 #include "frontend/qt/CommonColorControl.h"
-
 #include "frontend/qt/DirectPaint.h"
 
 class TColorSwatch : public TCommonColorControl, public TDirectlyPainted {
@@ -21,7 +22,8 @@ public:
 
     bool ContainsColor(colour::TColor AColor) const override;
 
-    // The finished picture, and how often it has been rebuilt.
+    // The finished picture at the window's scale (its device pixels), and
+    // how often it has been rebuilt.
     const QImage& Buffer() const { return FBuffer; }
     int RebuildCount() const { return rebuilds_; }
 
@@ -42,14 +44,14 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
-    enum Shape : unsigned char { Outside, Outline, Inside };
-
     void RebuildBuffer();
     void Show(const QRect& area);
+    void FindInside();
+    QSize DeviceSize() const;
     void DrawBuffer(QPainter& p);
-    void UpdateShape();
     void UpdateBackground();
 
     colour::TColor FBaseColor;
@@ -57,14 +59,11 @@ private:
 
     // Kept between rebuilds: the outline's shape for the current size and
     // the background behind the control. A rebuild then only writes pixels.
-    QSize shapeSize_;
-    std::vector<Shape> shape_;
-    // The inside, row by row: first and last column.
-    struct Span {
-        int y, from, to;
-    };
-    std::vector<Span> inside_;
-    QRect insideBounds_;
+    core::TSwatchPicture picture_;
+    // The inside's bounds (device pixels) and its rows, for a new colour
+    // alone.
+    QRect inside_;
+    std::vector<std::pair<int, int>> insideRows_;  // first and last column, per row of inside_
     TDirectPaint* direct_ = nullptr;
     QImage background_;
     bool backgroundValid_ = false;

@@ -15,11 +15,13 @@
 
 #include "frontend/qt/Application.h"
 #include "core/PositionStore.h"
+#include "core/ScreenShare.h"
+#include "core/Actions.h"
+#include "core/Layout.h"
 #include "core/Sampling.h"
 #include "frontend/qt/ValueLabel.h"
-#include "frontend/qt/DirectPaint.h"
-#include "colour/ColorModels.h"
 #include "frontend/qt/ColorSwatch.h"
+#include "frontend/qt/DirectPaint.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/ToolbarThemes.h"
@@ -27,9 +29,6 @@
 TMainForm* MainForm = nullptr;
 
 namespace {
-
-constexpr int kWidth = 135;
-constexpr int kHeight = 154;
 
 const char* const kTagProperty = "Tag";
 
@@ -67,74 +66,125 @@ QPixmap Picture(const QString& path, const char* format) {
     return QPixmap::fromImage(r.read());
 }
 
-}  // namespace
-
-void TMainForm::Line::Set(const std::string& t) {
-    if (t == text)
-        return;
-    text = t;
-    label->SetValue(t);
+// A key of the action table as the toolkit's key: a virtual-key code in the
+// low byte, Ctrl as a flag.
+QKeySequence KeyOf(int key) {
+    if (key == 0)
+        return QKeySequence();
+    const int vk = key & 0xFF;
+    int qt = 0;
+    if (vk == core::kVkEscape)
+        qt = Qt::Key_Escape;
+    else if (vk >= core::kVkF1 && vk < core::kVkF1 + 24)
+        qt = Qt::Key_F1 + (vk - core::kVkF1);
+    else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        qt = vk;
+    if (key & core::kCtrl)
+        qt |= Qt::CTRL;
+    return QKeySequence(qt);
 }
+
+QRect ToQRect(const core::TRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
+
+// A toolbar image with the larger ones drawn for scaled desktops, where
+// there are: the toolkit takes the one made for the screen's pixels.
+QIcon ToolbarIcon(const QString& name) {
+    QIcon icon(Picture(QStringLiteral(":/toolbar/%1.png").arg(name), "png"));
+    for (int size : {24, 32}) {
+        const QString path = QStringLiteral(":/toolbar/%1-%2.png").arg(name).arg(size);
+        if (QFile::exists(path))
+            icon.addPixmap(Picture(path, "png"));
+    }
+    return icon;
+}
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     MainForm = this;
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Morvent Glimmet"));
-    setFixedSize(kWidth, kHeight);
+    setObjectName(QLatin1String(core::kFormName));
+    setWindowTitle(QLatin1String(core::kTitle));
+    setFixedSize(core::kFormWidth, core::kFormHeight);
     move(0, 0);
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
+    QFont f(QLatin1String(core::kFontFamily));
+    f.setPixelSize(core::kFontPixels);
     f.setStyleStrategy(QFont::PreferDefault);
     setFont(f);
 
     screen_ = platform::CreateScreenReader();
 
-    // Children in stacking order: the picture lies beneath every label.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, kWidth, kHeight);
-    Image1->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
-    // The picture covers the whole window: nothing beneath it needs painting.
-    Image1->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The children in the layout's order, which is their stacking order:
+    // the picture lies beneath every label.
+    TToolbar* toolbar = nullptr;
+    for (const core::TChild& c : core::Children()) {
+        const QString name = QLatin1String(c.Name);
+        const QString text = QLatin1String(c.Text);
+        QWidget* w = nullptr;
+        switch (c.Kind) {
+        case core::TChildKind::Picture: {
+            auto* l = new QLabel(this);
+            l->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
+            // The picture covers the whole window: nothing beneath it needs painting.
+            l->setAttribute(Qt::WA_OpaquePaintEvent);
+            w = l;
+            break;
+        }
+        case core::TChildKind::Caption: {
+            auto* l = new QLabel(this);
+            SetUpLabel(l, text);
+            w = l;
+            break;
+        }
+        case core::TChildKind::Value: {
+            auto* l = new TValueLabel(this);
+            lines_[static_cast<std::size_t>(c.Line)] = l;
+            w = l;
+            break;
+        }
+        case core::TChildKind::Swatch: {
+            auto* s = new TColorSwatch(this);
+            s->SetColor(colour::clWhite);
+            s->SetBaseColor(colour::clRed);
+            w = s;
+            break;
+        }
+        case core::TChildKind::Toolbar:
+            toolbar = new TToolbar(this);
+            toolbar->setWindowTitle(text);
+            toolbar->setAutoFillBackground(false);
+            w = toolbar;
+            break;
+        }
+        w->setObjectName(name);
+        w->setGeometry(ToQRect(c.Bounds));
+    }
+    // Geometry first: a value line lays its text out for its size.
+    for (std::size_t line = 0; line < lines_.size(); ++line)
+        lines_[line]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
+    Image1 = findChild<QLabel*>(QStringLiteral("Image1"), Qt::FindDirectChildrenOnly);
     direct_ = std::make_unique<TDirectPaint>(*this, *Image1);
-
-    lblRGB = MakeValue("lblRGB", 44, 60, 85, 13, "");
-    lblHTML = MakeValue("lblHTML", 44, 79, 85, 13, "");
-    lblHSB = MakeValue("lblHSB", 44, 97, 85, 13, "");
-    Label4 = MakeLabel(new QLabel(this), "Label4", 8, 116, 31, 13, QStringLiteral("CMYK:"));
-    lblCMYK = MakeValue("lblCMYK", 44, 116, 85, 13, "");
-    Label5 = MakeLabel(new QLabel(this), "Label5", 8, 135, 21, 13, QStringLiteral("Lab:"));
-    lblLab = MakeValue("lblLab", 44, 135, 85, 13, "");
-    Label2 = MakeLabel(new QLabel(this), "Label2", 8, 97, 23, 13, QStringLiteral("HSB:"));
-    Label1 = MakeLabel(new QLabel(this), "Label1", 8, 79, 30, 13, QStringLiteral("HTML:"));
-    Label3 = MakeLabel(new QLabel(this), "Label3", 8, 60, 24, 13, QStringLiteral("RGB:"));
-    lblPix = MakeValue("lblPix", 60, 36, 69, 13, "At: 1300,600");
-    pix_ = {lblPix, "At: 1300,600"};
-    rgb_ = {lblRGB, {}};
-    html_ = {lblHTML, {}};
-    hsb_ = {lblHSB, {}};
-    cmyk_ = {lblCMYK, {}};
-    lab_ = {lblLab, {}};
-
-    ColorSwatch1 = new TColorSwatch(this);
-    ColorSwatch1->setObjectName(QStringLiteral("ColorSwatch1"));
-    ColorSwatch1->setGeometry(8, 8, 41, 41);
-    ColorSwatch1->SetColor(colour::clWhite);
-    ColorSwatch1->SetBaseColor(colour::clRed);
+    for (TValueLabel* l : lines_)
+        l->SetDirectPaint(direct_.get());
+    lblRGB = lines_[core::RGB];
+    lblHTML = lines_[core::HTML];
+    lblHSB = lines_[core::HSB];
+    lblCMYK = lines_[core::CMYK];
+    lblLab = lines_[core::Lab];
+    lblPix = lines_[core::Pix];
+    Label1 = findChild<QLabel*>(QStringLiteral("Label1"), Qt::FindDirectChildrenOnly);
+    Label2 = findChild<QLabel*>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly);
+    Label3 = findChild<QLabel*>(QStringLiteral("Label3"), Qt::FindDirectChildrenOnly);
+    Label4 = findChild<QLabel*>(QStringLiteral("Label4"), Qt::FindDirectChildrenOnly);
+    Label5 = findChild<QLabel*>(QStringLiteral("Label5"), Qt::FindDirectChildrenOnly);
+    ColorSwatch1 = findChild<TColorSwatch*>(QStringLiteral("ColorSwatch1"), Qt::FindDirectChildrenOnly);
     ColorSwatch1->SetDirectPaint(direct_.get());
-
-    auto* toolbar = new TToolbar(this);
     TBXToolbar1 = toolbar;
-    TBXToolbar1->setObjectName(QStringLiteral("TBXToolbar1"));
-    TBXToolbar1->setWindowTitle(QStringLiteral("Toolbar"));
-    TBXToolbar1->setGeometry(58, 8, 69, 22);
-    TBXToolbar1->setAutoFillBackground(false);
     platform::AddThemedToolbar(TBXToolbar1);
 
     Timer1 = new QTimer(this);
@@ -142,37 +192,50 @@ TMainForm::TMainForm(QWidget* parent)
     Timer1->setInterval(platform::TimerInterval(1));
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 
-    ImageList1 = {QIcon(Picture(QStringLiteral(":/toolbar/copy.png"), "png")),
-                  QIcon(Picture(QStringLiteral(":/toolbar/minimize.png"), "png")),
-                  QIcon(Picture(QStringLiteral(":/toolbar/help.png"), "png")),
-                  QIcon(Picture(QStringLiteral(":/toolbar/close.png"), "png"))};
+    for (std::size_t i = 0; i < ImageList1.size(); ++i)
+        ImageList1[i] = ToolbarIcon(QLatin1String(core::ImageNames()[i]));
 
     // The action list. Keys act while this window is the active one.
-    actClose = MakeAction("actClose", QStringLiteral("Close"), QStringLiteral("Close program"), 3,
-                          QKeySequence(Qt::Key_Escape), 0);
-    actHelp = MakeAction("actHelp", QStringLiteral("Help"), QStringLiteral("Show help"), 2,
-                         QKeySequence(Qt::Key_F1), 0);
-    actMinimize = MakeAction("actMinimize", QStringLiteral("Minimize"),
-                             QStringLiteral("Minimize program to the task bar"), 1, QKeySequence(), 0);
-    actCopyRGB = MakeAction("actCopyRGB", QStringLiteral("actCopyRGB"), QString(), 0,
-                            QKeySequence(Qt::CTRL | Qt::Key_F1), 0);
-    actCopyHSB = MakeAction("actCopyHSB", QStringLiteral("actCopyHSB"), QString(), 0,
-                            QKeySequence(Qt::CTRL | Qt::Key_F2), 1);
-    actCopyCMYK = MakeAction("actCopyCMYK", QStringLiteral("actCopyCMYK"), QString(), 0,
-                             QKeySequence(Qt::CTRL | Qt::Key_F3), 2);
-    actCopyLab = MakeAction("actCopyLab", QStringLiteral("actCopyLab"), QString(), 0,
-                            QKeySequence(Qt::CTRL | Qt::Key_F4), 3);
-    actCopyHTML = MakeAction("actCopyHTML", QStringLiteral("actCopyHTML"), QString(), 0,
-                             QKeySequence(Qt::CTRL | Qt::Key_C), 4);
-    connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(actClose); });
-    connect(actHelp, &QAction::triggered, this, [this] { actHelpExecute(actHelp); });
-    connect(actMinimize, &QAction::triggered, this, [this] { actMinimizeExecute(actMinimize); });
-    for (QAction* a : {actCopyRGB, actCopyHSB, actCopyCMYK, actCopyLab, actCopyHTML})
-        connect(a, &QAction::triggered, this, [this, a] { actCopyExecute(a); });
+    for (const core::TActionSpec& spec : core::Actions()) {
+        QAction* a = MakeAction(spec);
+        switch (spec.Command) {
+        case core::TCommand::Close:
+            actClose = a;
+            connect(a, &QAction::triggered, this, [this, a] { actCloseExecute(a); });
+            break;
+        case core::TCommand::Help:
+            actHelp = a;
+            connect(a, &QAction::triggered, this, [this, a] { actHelpExecute(a); });
+            break;
+        case core::TCommand::Minimize:
+            actMinimize = a;
+            connect(a, &QAction::triggered, this, [this, a] { actMinimizeExecute(a); });
+            break;
+        case core::TCommand::Copy:
+            connect(a, &QAction::triggered, this, [this, a] { actCopyExecute(a); });
+            break;
+        }
+    }
+    // Where the desktop shares the screen by consent, F5 asks it again.
+    if (screen_->NeedsConsent()) {
+        shareByConsent_ = true;
+        auto* again = new QAction(this);
+        again->setObjectName(QStringLiteral("actShareAgain"));
+        again->setShortcut(KeyOf(core::kShareAgainKey));
+        again->setShortcutContext(Qt::WindowShortcut);
+        addAction(again);
+        connect(again, &QAction::triggered, this, [this] { screen_->Reconnect(); });
+    }
+    actCopyRGB = findChild<QAction*>(QStringLiteral("actCopyRGB"), Qt::FindDirectChildrenOnly);
+    actCopyHSB = findChild<QAction*>(QStringLiteral("actCopyHSB"), Qt::FindDirectChildrenOnly);
+    actCopyCMYK = findChild<QAction*>(QStringLiteral("actCopyCMYK"), Qt::FindDirectChildrenOnly);
+    actCopyLab = findChild<QAction*>(QStringLiteral("actCopyLab"), Qt::FindDirectChildrenOnly);
+    actCopyHTML = findChild<QAction*>(QStringLiteral("actCopyHTML"), Qt::FindDirectChildrenOnly);
 
-    // The toolbar's buttons, left to right, filling its 69 pixels.
-    for (QAction* a : {actMinimize, actHelp, actClose})
-        toolbar->AddButton(a, 23);
+    // The toolbar's buttons, left to right, filling its width.
+    const int buttonWidth = toolbar->width() / static_cast<int>(core::ToolbarActions().size());
+    for (const char* name : core::ToolbarActions())
+        toolbar->AddButton(findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly), buttonWidth);
 
     TApplication::Instance()->SetOnException(
         [this](QObject* sender, std::exception_ptr e) { ApplicationEvents1Exception(sender, e); });
@@ -191,57 +254,39 @@ TMainForm::~TMainForm() {
         MainForm = nullptr;
 }
 
-QLabel* TMainForm::MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height,
-                             const QString& text) {
-    l->setObjectName(QLatin1String(name));
+void TMainForm::SetUpLabel(QLabel* l, const QString& text) {
     // A fixed size also spares the parent a layout request on every new text.
-    l->setFixedSize(width, height);
-    l->move(left, top);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->setWordWrap(false);
     l->setAutoFillBackground(false);
     l->setText(text);
-    return l;
 }
 
-TValueLabel* TMainForm::MakeValue(const char* name, int left, int top, int width, int height, const char* text) {
-    auto* l = new TValueLabel(this);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(left, top, width, height);
-    l->SetValue(text);
-    l->SetDirectPaint(direct_.get());
-    return l;
-}
-
-QAction* TMainForm::MakeAction(const char* name, const QString& caption, const QString& hint, int image,
-                               const QKeySequence& key, int tag) {
-    auto* a = new QAction(ImageList1[static_cast<size_t>(image)], caption, this);
-    a->setObjectName(QLatin1String(name));
+QAction* TMainForm::MakeAction(const core::TActionSpec& spec) {
+    const QString caption = QLatin1String(spec.Caption);
+    const QString hint = QLatin1String(spec.Hint);
+    auto* a = new QAction(ImageList1[static_cast<std::size_t>(spec.Image)], caption, this);
+    a->setObjectName(QLatin1String(spec.Name));
     a->setToolTip(hint.isEmpty() ? caption : hint);
     a->setStatusTip(hint);
-    a->setShortcut(key);
+    a->setShortcut(KeyOf(spec.Key));
     a->setShortcutContext(Qt::WindowShortcut);
-    a->setProperty(kTagProperty, tag);
+    a->setProperty(kTagProperty, spec.Tag);
     addAction(a);
     return a;
 }
 
-int TMainForm::Left() const { return platform::ToDesktop(pos()).X; }
-int TMainForm::Top() const { return platform::ToDesktop(pos()).Y; }
+// Device pixels, exact on a scaled desktop too, where the toolkit's own
+// coordinates are rounded.
+int TMainForm::Left() const { return platform::WindowRect(*this).Left; }
+int TMainForm::Top() const { return platform::WindowRect(*this).Top; }
 
-void TMainForm::SetLeft(int left) {
-    move(platform::FromDesktop({left, Top()}));
-}
+void TMainForm::SetLeft(int left) { platform::MoveWindow(*this, {left, Top()}); }
 
-void TMainForm::SetTop(int top) {
-    move(platform::FromDesktop({Left(), top}));
-}
+void TMainForm::SetTop(int top) { platform::MoveWindow(*this, {Left(), top}); }
 
-std::string TMainForm::IniFileName() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    return QFile::encodeName(dir + QStringLiteral("/glimmet.ini")).toStdString();
-}
+std::string TMainForm::IniFileName() { return core::IniFilePath(); }
 
 void TMainForm::FormCreate(QObject*) {
     // Double buffering: the toolkit's backing store paints every window
@@ -249,8 +294,10 @@ void TMainForm::FormCreate(QObject*) {
     platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
 
     const std::string path = IniFileName();
+    // By the window's real size on the screen.
+    const platform::ScreenRect real = platform::WindowRect(*this);
     const core::WindowPos def =
-        core::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), width(), height());
+        core::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), real.Width, real.Height);
     SetTop(core::ReadTop(path, def.Top, platform::PrimaryHeight()));
     SetLeft(core::ReadLeft(path, def.Left, platform::PrimaryWidth()));
 }
@@ -267,38 +314,22 @@ void TMainForm::showEvent(QShowEvent* e) {
 }
 
 void TMainForm::Timer1Timer(QObject*) {
-    platform::ScreenContext dc(*screen_);
-    platform::ScreenPoint p;
-    // No position to be had (the pointer is on another X screen): the
-    // window keeps showing what it showed.
-    if (!screen_->CursorPos(p))
-        return;
-    const std::int64_t dx = std::int64_t{p.X} - Left();
-    const std::int64_t dy = std::int64_t{p.Y} - Top();
-    if (core::IsOverWindow(dx, dy, width(), height())) {
-        pix_.Set("No pix");
-        direct_->Flush();
-        return;
-    }
-    const colour::TColor s = screen_->Pixel(p);
-    ColorSwatch1->SetBaseColor(s);
-    pix_.Set(core::PositionText(p.X, p.Y));
-
-    colour::TRGB rgb;
-    colour::ColorToRGBRec(s, rgb);
-    rgb_.Set(colour::RGBToText(rgb, false));
-    colour::ColorToRGBRec(s, rgb);
-    html_.Set("#" + colour::RGBToHex(rgb));
-    colour::THSB hsb;
-    colour::ColorToHSB(s, hsb);
-    hsb_.Set(colour::HSBToText(hsb, false));
-    colour::TCMYK cmyk;
-    colour::ColorToCMYK(s, cmyk);
-    cmyk_.Set(colour::CMYKToText(cmyk, false));
-    colour::TLab lab;
-    colour::ColorToLab(s, lab);
-    lab_.Set(colour::LabToText(lab, false));
+    // The window's place and real size in device pixels, as the pointer's.
+    const platform::ScreenRect w = platform::WindowRect(*this);
+    const core::TTick::TResult r = tick_.Run(*screen_, {w.Left, w.Top, w.Width, w.Height});
+    if (r.Sampled)
+        ColorSwatch1->SetBaseColor(r.Colour);
+    for (int line = 0; r.Changed != 0 && line < core::kValueLines; ++line)
+        if (r.Changed & (1u << line))
+            lines_[static_cast<std::size_t>(line)]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
     direct_->Flush();
+}
+
+bool TMainForm::event(QEvent* e) {
+    // On a monitor of another scale the backdrop is rendered anew.
+    if (e->type() == QEvent::ScreenChangeInternal && direct_)
+        direct_->Invalidate();
+    return QWidget::event(e);
 }
 
 void TMainForm::actCloseExecute(QObject*) { QCoreApplication::quit(); }
@@ -307,7 +338,7 @@ void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
 
 void TMainForm::actHelpExecute(QObject*) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1(core::HelpText().c_str());
+    QString text = QString::fromLatin1((shareByConsent_ ? core::HelpTextWithShare() : core::HelpText()).c_str());
     text.remove(QLatin1Char('\r'));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);
@@ -318,11 +349,10 @@ void TMainForm::actCopyExecute(QObject* Sender) {
     const auto* a = qobject_cast<const QAction*>(Sender);
     if (a == nullptr)
         return;
-    const Line* lines[] = {&rgb_, &hsb_, &cmyk_, &lab_, &html_};
-    const int tag = a->property(kTagProperty).toInt();
-    if (tag < 0 || tag > 4)
+    const std::optional<core::TValueLine> line = core::CopiedLine(a->property(kTagProperty).toInt());
+    if (!line)
         return;
-    QGuiApplication::clipboard()->setText(lines[tag]->label->text(), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(lines_[static_cast<std::size_t>(*line)]->text(), QClipboard::Clipboard);
 }
 
 void TMainForm::ApplicationEvents1Exception(QObject*, std::exception_ptr E) {

@@ -11,6 +11,9 @@
 #include <string>
 
 #include "colour/ColorObject.h"
+#include "core/Actions.h"
+#include "core/Layout.h"
+#include "core/Tick.h"
 #include "platform/Screen.h"
 
 class QAction;
@@ -27,7 +30,7 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Desktop coordinates of the window's top-left corner.
+    // Desktop coordinates of the window's top-left corner, in device pixels.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -79,24 +82,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
-    // A value line and the text it shows, kept so that an unchanged text
-    // costs a comparison and nothing else.
-    struct Line {
-        TValueLabel* label = nullptr;
-        std::string text;
-        void Set(const std::string& t);
-    };
-
-    QAction* MakeAction(const char* name, const QString& caption, const QString& hint, int image,
-                        const QKeySequence& key, int tag);
-    QLabel* MakeLabel(QLabel* l, const char* name, int left, int top, int width, int height, const QString& text);
-    TValueLabel* MakeValue(const char* name, int left, int top, int width, int height, const char* text);
-    std::unique_ptr<TDirectPaint> direct_;
+    QAction* MakeAction(const core::TActionSpec& spec);
+    static void SetUpLabel(QLabel* l, const QString& text);
 
     std::unique_ptr<platform::TScreenReader> screen_;
-    Line pix_, rgb_, html_, hsb_, cmyk_, lab_;
+    bool shareByConsent_ = false;  // the desktop shares the screen by consent: F5 asks again
+    core::TTick tick_;
+    std::array<TValueLabel*, core::kValueLines> lines_{};
+    // What a tick changes goes straight to the screen.
+    std::unique_ptr<TDirectPaint> direct_;
 
     // Dragging by hand where the window manager offers no move.
     bool dragging_ = false;

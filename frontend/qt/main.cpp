@@ -1,5 +1,6 @@
 // Start-up: the application object, the one main window, the message loop,
 // and the position store on the way out.
+#include <QDialog>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -15,6 +16,19 @@
 namespace {
 // The program keeps no log of any kind: the toolkit's notes are dropped too.
 void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+bool g_endedBySignal = false;
+
+// A signal (logout, kill, Ctrl+C) ends the program at once: every running
+// loop ends, the main one and a box's own, and so does a box shown after
+// the main loop, such as the warning at exit.
+void EndOnSignal() {
+    g_endedBySignal = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(w); box != nullptr && box->isVisible())
+            box->reject();
+    QCoreApplication::exit(0);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,6 +44,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("glimmet"), nullptr};
     TApplication app(qtArgc, qtArgv);
+    // From here a signal waits for the first loop that runs.
+    platform::InstallQuitHandler(EndOnSignal);
     // No display name: the toolkit would append it to every window title,
     // and the boxes are titled "Help" and "Warning" alone.
     TApplication::setApplicationName(QStringLiteral("glimmet"));
@@ -62,18 +78,20 @@ int main(int argc, char** argv) {
 
     TMainForm form;
     form.setWindowIcon(icon);
-    platform::InstallQuitHandler([] { QCoreApplication::quit(); });
     form.show();
 
     const int rc = app.exec();
 
     // The window goes first; then its position is stored, and a failure
-    // to store it is reported with the window already gone.
+    // to store it is reported with the window already gone. After a signal
+    // the session or whoever sent it is ending the program, and a box
+    // would only hold that up.
     form.hide();
     try {
         form.FormDestroy(&form);
     } catch (...) {
-        app.HandleException(&form, std::current_exception());
+        if (!g_endedBySignal)
+            app.HandleException(&form, std::current_exception());
     }
     return rc;
 }

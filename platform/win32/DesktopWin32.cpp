@@ -1,9 +1,7 @@
-// Desktop services on Windows: most are the system's own.
+// Desktop services on Windows: the system provides them itself.
 #include "platform/Desktop.h"
 
-#include <QCoreApplication>
-
-#include <windows.h>
+#include "platform/win32/Win.h"
 
 #include "colour/ColorObject.h"
 

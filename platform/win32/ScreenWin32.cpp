@@ -1,18 +1,17 @@
 // Screen reads through GDI: the whole screen's device context for a tick,
-// GetCursorPos and GetPixel. Desktop coordinates are Windows' own.
+// GetCursorPos and GetPixel. The process is per-monitor DPI aware, so all
+// of them are in physical pixels and Windows' own desktop coordinates.
 #include "platform/Screen.h"
 
-#include <QGuiApplication>
-#include <QPoint>
-#include <QScreen>
-
-#include <windows.h>
+#include "platform/win32/Win.h"
 
 namespace platform {
 namespace {
 
 class Win32ScreenReader final : public TScreenReader {
 public:
+    ~Win32ScreenReader() override { Release(); }
+
     bool Acquire() override {
         dc_ = ::GetDC(nullptr);
         return dc_ != nullptr;
@@ -44,8 +43,6 @@ private:
 
 std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<Win32ScreenReader>(); }
 
-ScreenPoint ToDesktop(const QPoint& global) { return {global.x(), global.y()}; }
-QPoint FromDesktop(ScreenPoint p) { return QPoint(p.X, p.Y); }
 int PrimaryWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int PrimaryHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "colour/ColorObject.h"
@@ -37,6 +39,20 @@ void PrepareEnvironment() {
     qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+namespace {
+const char* VisualClassName(const xcb_visualtype_t* visual) {
+    switch (visual != nullptr ? visual->_class : -1) {
+    case XCB_VISUAL_CLASS_STATIC_GRAY: return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE: return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR: return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR: return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR: return "TrueColor";
+    case XCB_VISUAL_CLASS_DIRECT_COLOR: return "DirectColor";
+    default: return "unknown";
+    }
+}
+}  // namespace
+
 bool CheckDisplay(std::string& why) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -44,10 +60,27 @@ bool CheckDisplay(std::string& why) {
               "(DISPLAY is not set).";
         return false;
     }
-    const bool ok = x11::SamplingConnection() != nullptr;
-    if (!ok)
-        why = std::string("Morvent Glimmet can't open the X11 display \"") + name + "\".";
-    return ok;
+    std::string shown = name;  // on one line, whatever DISPLAY holds
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    const std::string display = "the X11 display \"" + shown + "\"";
+    // The toolkit would abort on a screen number the server lacks.
+    if (x11::ScreenMissing()) {
+        why = "Morvent Glimmet can't open " + display + ": the X server has no such screen.";
+        return false;
+    }
+    const xcb_screen_t* screen = x11::SamplingScreen();
+    if (screen == nullptr) {
+        why = "Morvent Glimmet can't open " + display + ".";
+        return false;
+    }
+    if (!x11::HasTrueColour(screen)) {
+        const xcb_visualtype_t* visual = x11::RootVisual(screen);
+        why = "Morvent Glimmet can't show colours on " + display + ": its screen has " +
+              std::to_string(screen->root_depth) + "-bit " + VisualClassName(visual) +
+              " colour, and the program needs TrueColor of 15 bits or more.";
+        return false;
+    }
+    return true;
 }
 
 void EnsureFonts() {

@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/randr.h>
@@ -174,34 +176,55 @@ public:
     }
 
     void Place(ScreenPoint p) {
-        stale_ = true;
         QWidget& w = *window_;
         w.move(FromDesktop(p));
+        stale_ = true;
         const QScreen* s = w.screen();
         if (s == nullptr || s->devicePixelRatio() == 1.0)
-            return;  // the toolkit's move was exact
+            return;  // the toolkit's move is exact
         // Scaled: the device pixel may lie between two of the toolkit's
-        // positions. The X window is placed directly (made now if the
-        // window hasn't been shown yet); the toolkit learns the place from
-        // the server's answer.
-        xcb_connection_t* c = x11::SamplingConnection();
-        if (c == nullptr)
+        // positions, and the toolkit places a window it shows by its own.
+        // The X window is put there directly once shown; until then it
+        // counts as there.
+        pending_ = p;
+        hasPending_ = true;
+        rect_ = Estimate();
+        rect_.Left = p.X;
+        rect_.Top = p.Y;
+        valid_ = true;
+        stale_ = false;
+        if (w.isVisible())
+            PlacePending();
+    }
+
+    void PlacePending() {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!hasPending_ || x11 == nullptr || !window_ || !window_->testAttribute(Qt::WA_WState_Created))
             return;
-        const QPoint d = QPoint(p.X, p.Y) + x11::PrimaryOrigin();
+        hasPending_ = false;
+        // On the toolkit's connection, after its own requests for the window.
+        xcb_connection_t* c = x11->connection();
+        const QPoint d = QPoint(pending_.X, pending_.Y) + x11::PrimaryOrigin();
         const uint32_t xy[] = {static_cast<uint32_t>(d.x()), static_cast<uint32_t>(d.y())};
-        xcb_configure_window(c, static_cast<xcb_window_t>(w.winId()),
+        xcb_configure_window(c, static_cast<xcb_window_t>(window_->internalWinId()),
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
-        // Done before the toolkit maps the window on its own connection.
-        XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_flush(c);
+        stale_ = true;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == window_) {
             switch (e->type()) {
+            case QEvent::Show:
+                shown_ = true;
+                // The toolkit places the window as it shows it: afterwards.
+                if (hasPending_)
+                    QTimer::singleShot(0, this, [this] { PlacePending(); });
+                stale_ = true;
+                break;
             case QEvent::Move:
             case QEvent::Resize:
-            case QEvent::Show:
             case QEvent::WinIdChange:
             case QEvent::ScreenChangeInternal:
                 stale_ = true;
@@ -250,10 +273,18 @@ private:
     }
 
     void Read() {
+        QWidget& w = *window_;
         stale_ = false;
         valid_ = true;
+        if (!w.isVisible()) {
+            // Not yet shown: the toolkit's numbers, or where it was put.
+            // Hidden again: the place it had, as the window manager may have
+            // taken the window back to the root by then.
+            if (!shown_ && !hasPending_)
+                rect_ = Estimate();
+            return;
+        }
         rect_ = Estimate();
-        QWidget& w = *window_;
         xcb_connection_t* c = x11::SamplingConnection();
         if (c == nullptr || !w.testAttribute(Qt::WA_WState_Created) || w.devicePixelRatioF() == 1.0)
             return;
@@ -271,6 +302,9 @@ private:
 
     QPointer<QWidget> window_;
     ScreenRect rect_;
+    ScreenPoint pending_;
+    bool hasPending_ = false;
+    bool shown_ = false;
     bool stale_ = true;
     bool valid_ = false;
 };

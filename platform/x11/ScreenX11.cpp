@@ -15,6 +15,7 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/Geometry.h"
 #include "platform/x11/PixelFormat.h"
+#include "platform/x11/ScreenX11.h"
 
 namespace platform {
 namespace {
@@ -33,36 +34,25 @@ public:
         conn_ = x11::SamplingConnection();
         if (conn_ == nullptr)
             return;
-        // The toolkit connected to the default screen of $DISPLAY.
-        char* host = nullptr;
-        int displayNumber = 0;
-        int screenNumber = 0;
-        if (!xcb_parse_display(nullptr, &host, &displayNumber, &screenNumber))
-            screenNumber = 0;
-        std::free(host);
+        // The toolkit connected to the screen DISPLAY names, as this does.
+        const xcb_screen_t* screen = x11::SamplingScreen();
+        if (screen == nullptr)
+            return;
         const xcb_setup_t* setup = xcb_get_setup(conn_);
         msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-        for (int i = 0; it.rem && i < screenNumber; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
-            it = xcb_setup_roots_iterator(setup);
-        const xcb_screen_t* screen = it.data;
         root_ = screen->root;
 
         for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
             if (f.data->depth == screen->root_depth)
                 bitsPerPixel_ = f.data->bits_per_pixel;
 
-        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == screen->root_visual) {
-                    masks_.red = v.data->red_mask;
-                    masks_.green = v.data->green_mask;
-                    masks_.blue = v.data->blue_mask;
-                    trueColour_ = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                                  v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-                }
+        // Only a TrueColor pixel is its colour; others index a colour map.
+        trueColour_ = x11::HasTrueColour(screen);
+        if (const xcb_visualtype_t* v = x11::RootVisual(screen)) {
+            masks_.red = v->red_mask;
+            masks_.green = v->green_mask;
+            masks_.blue = v->blue_mask;
+        }
         usable_ = bitsPerPixel_ > 0 && trueColour_;
     }
 
@@ -124,6 +114,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<X11ScreenReader>(); }
+namespace x11 {
+std::unique_ptr<TScreenReader> CreateX11ScreenReader() { return std::make_unique<X11ScreenReader>(); }
+}  // namespace x11
 
 }  // namespace platform

@@ -161,8 +161,9 @@ TEST(IniFile, ReadOnlyFileInWritableFolderIsNotReplaced)
     EXPECT_EQ(dir.Entries(), Names{"glimmet.ini"});
 }
 
-TEST(IniFile, FileInReadOnlyFolderIsReadButNotWritten)
+TEST(IniFile, WritableFileInReadOnlyFolderIsReadAndWritten)
 {
+    // No new file can go beside it, so it is written in place.
     initest::TempDir dir;
     const std::string path = dir / "glimmet.ini";
     initest::WriteBytes(path, kOld);
@@ -174,13 +175,14 @@ TEST(IniFile, FileInReadOnlyFolderIsReadButNotWritten)
             TIniFile ini(path);
             if (ini.ReadInteger("Pos", "Left", 9) != 2)
                 return std::string("the file was not read");
-            return WriteMustFail(ini);
+            ini.WriteInteger("Pos", "Top", 566);
+            return std::string();
         },
         true);
     if (answer.rfind(initest::kSkip, 0) == 0)
         GTEST_SKIP() << answer;
     EXPECT_EQ(answer, "");
-    EXPECT_EQ(initest::ReadBytes(path), kOld);
+    EXPECT_EQ(initest::ReadBytes(path), "; kept\n[Pos]\nTop=566\nLeft=2\n");
     EXPECT_EQ(dir.Entries(), Names{"glimmet.ini"});
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -150,6 +153,45 @@ void WriteSparse(const std::string& path, std::uint64_t size, const std::string&
     out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
     if (!out.flush())
         throw std::runtime_error("can't write " + path);
+}
+
+std::string FactsOf(const std::string& path, bool withInode)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        Throw("lstat " + path);
+    std::ostringstream facts;
+    facts << "uid " << info.st_uid << ", gid " << info.st_gid << ", mode " << std::oct << (info.st_mode & 07777)
+          << std::dec << ", links " << info.st_nlink;
+    if (withInode)
+        facts << ", inode " << info.st_ino;
+    std::string names(64 * 1024, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+    std::vector<std::string> attributes;
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value(64 * 1024, '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        std::ostringstream hex;
+        for (ssize_t i = 0; i < got; ++i)
+            hex << std::hex << static_cast<int>(static_cast<unsigned char>(value[static_cast<std::size_t>(i)])) << ' ';
+        attributes.push_back(name + "=" + hex.str());
+    }
+    std::sort(attributes.begin(), attributes.end());
+    for (const std::string& a : attributes)
+        facts << ", " << a;
+    return facts.str();
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value)
+{
+    return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::uint64_t FreeSpace(const std::string& folder)

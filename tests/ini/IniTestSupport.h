@@ -41,6 +41,17 @@ unsigned ModeOf(const std::string& path);
 // that huge files cost no disk space.
 void WriteSparse(const std::string& path, std::uint64_t size, const std::string& tail);
 
+// What a store must not change about a file besides its text, as one line
+// to compare: owner, group, mode, number of names and every extended
+// attribute (the ACL among them); with inode, which file it is, too.
+std::string FactsOf(const std::string& path, bool withInode);
+
+// Sets an extended attribute; false when the file system keeps none.
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value);
+
+// Runs a shell command; its exit status.
+int Shell(const std::string& command);
+
 // Bytes free for an ordinary user in the folder.
 std::uint64_t FreeSpace(const std::string& folder);
 

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 SOURCE = os.environ["GLIMMET_SOURCE_DIR"]
 BUILD = os.environ["GLIMMET_BUILD_DIR"]
@@ -72,6 +73,22 @@ def exec_argv(value):
     if word is not None:
         argv.append(word)
     return [re.sub(r"%(.)", lambda m: "%" if m.group(1) == "%" else "", a) for a in argv]
+
+
+def check_svg(test, path):
+    """A scalable icon as a desktop reads it: an SVG document whose picture
+    is square. Parsed as XML, so that no rasteriser is needed."""
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError as e:
+        test.fail("%s is no XML: %s" % (path, e))
+    test.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg", path)
+    box = [float(v) for v in re.split(r"[\s,]+", root.get("viewBox", "").strip()) if v]
+    test.assertEqual(len(box), 4, "viewBox of %s: %r" % (path, root.get("viewBox")))
+    test.assertGreater(box[2], 0, path)
+    test.assertEqual(box[2], box[3], "a square picture: " + path)
+    test.assertTrue(any(e.tag.rsplit("}", 1)[-1] in ("path", "circle", "ellipse", "rect", "polygon")
+                        for e in root.iter()), "something drawn in " + path)
 
 
 def run(argv, **kw):
@@ -154,10 +171,11 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(argv, [link], "Exec=" + entry["Exec"])
         for path, (kind, size) in ICONS.items():
             self.assertTrue(path.endswith("/%s.%s" % (entry["Icon"], kind.lower())), path)
+            if kind == "SVG":
+                check_svg(self, os.path.join(prefix, path))
+                continue
             out = run(["identify", "-format", "%m %w %h\n", os.path.join(prefix, path)]).stdout.split()
-            self.assertEqual(out[0], kind, path)
-            if size:
-                self.assertEqual(out[1:3], [str(size), str(size)], path)
+            self.assertEqual(out, [kind, str(size), str(size)], path)
         with open(os.path.join(prefix, METAINFO), encoding="utf-8") as f:
             metainfo = f.read()
         self.assertIn("<id>%s</id>" % APP_ID, metainfo)

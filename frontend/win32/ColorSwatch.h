@@ -1,0 +1,43 @@
+#pragma once
+// The colour swatch: BaseColor as a rounded rectangle outlined in black,
+// the window's background picture showing through outside its corners.
+// The picture is drawn into a DIB section when it can change; painting
+// only copies it.
+#include <cstdint>
+
+#include "core/SwatchPicture.h"
+#include "frontend/win32/Artwork.h"
+#include "frontend/win32/CommonColorControl.h"
+#include "frontend/win32/Gdi.h"
+
+namespace win32ui {
+
+class TColorSwatch final : public TCommonColorControl {
+public:
+    void Create(HWND parent);
+
+    // Place and size in the parent, the line width and corner for the DPI,
+    // and the parent's background (the pixels behind the control's place).
+    void SetBounds(const RECT& bounds, int lineWidth, int corner, const TImage32* background);
+
+    colour::TColor BaseColor() const { return FBaseColor; }
+    void SetBaseColor(colour::TColor Value);
+    bool ContainsColor(colour::TColor AColor) const override { return AColor == FBaseColor; }
+
+    // The buffer, for tests of the picture.
+    const TDib& Buffer() const { return FBuffer; }
+
+private:
+    void Paint(HDC dc) override;
+    // Returns whether any pixel changed.
+    bool RebuildBuffer();
+
+    colour::TColor FBaseColor = colour::clRed;
+    colour::TColor FColor = colour::clWhite;
+    TDib FBuffer;
+    core::TSwatchPicture picture_;
+    const TImage32* background_ = nullptr;
+    RECT bounds_{};
+};
+
+}  // namespace win32ui

@@ -1,0 +1,286 @@
+#include "platform/wayland/PipeWireCast.h"
+
+#include <QSocketNotifier>
+
+#include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
+
+namespace platform::wayland {
+
+struct TPipeWireCast::Stream {
+    TPipeWireCast* Owner = nullptr;
+    int Index = 0;
+    pw_stream* Handle = nullptr;
+    spa_hook Listener{};
+    TFrameStore Store;
+
+    ~Stream() {
+        if (Handle != nullptr) {
+            spa_hook_remove(&Listener);
+            pw_stream_destroy(Handle);
+        }
+    }
+};
+
+namespace {
+
+std::optional<TPixelLayout> LayoutOf(std::uint32_t format) {
+    switch (format) {
+    case SPA_VIDEO_FORMAT_BGRx: return TPixelLayout::BGRx;
+    case SPA_VIDEO_FORMAT_BGRA: return TPixelLayout::BGRA;
+    case SPA_VIDEO_FORMAT_RGBx: return TPixelLayout::RGBx;
+    case SPA_VIDEO_FORMAT_RGBA: return TPixelLayout::RGBA;
+    case SPA_VIDEO_FORMAT_xRGB: return TPixelLayout::xRGB;
+    case SPA_VIDEO_FORMAT_ARGB: return TPixelLayout::ARGB;
+    case SPA_VIDEO_FORMAT_xBGR: return TPixelLayout::xBGR;
+    case SPA_VIDEO_FORMAT_ABGR: return TPixelLayout::ABGR;
+    default: return std::nullopt;
+    }
+}
+
+// Room for the cursor's metadata with a bitmap of up to w x h pixels: the
+// compositor fills the bitmap as well, and drops metadata that doesn't fit.
+constexpr int CursorMetaSize(int w, int h) {
+    return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + w * h * 4;
+}
+
+void EnsurePipeWire() {
+    static const bool once = [] {
+        pw_init(nullptr, nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace
+
+struct Events {
+    static void Process(void* data) {
+        auto* s = static_cast<TPipeWireCast::Stream*>(data);
+        // Every buffer in order (cursor-only ones among them), each given back at once.
+        while (pw_buffer* b = pw_stream_dequeue_buffer(s->Handle)) {
+            s->Owner->Consume(*s, b->buffer);
+            pw_stream_queue_buffer(s->Handle, b);
+        }
+    }
+
+    static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
+        auto* s = static_cast<TPipeWireCast::Stream*>(data);
+        if (param == nullptr || id != SPA_PARAM_Format)
+            return;
+        std::uint32_t mediaType = 0, mediaSubtype = 0;
+        if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_video ||
+            mediaSubtype != SPA_MEDIA_SUBTYPE_raw)
+            return;
+        spa_video_info_raw info{};
+        if (spa_format_video_raw_parse(param, &info) < 0)
+            return;
+        const std::optional<TPixelLayout> layout = LayoutOf(info.format);
+        const auto w = static_cast<std::int32_t>(info.size.width);
+        const auto h = static_cast<std::int32_t>(info.size.height);
+        s->Store.SetFormat(layout.value_or(TPixelLayout::BGRx), layout ? w : 0, layout ? h : 0);
+        TStreamRect& r = s->Owner->rects_[static_cast<std::size_t>(s->Index)];
+        r.BufferWidth = w;
+        r.BufferHeight = h;
+        // A portal that named no size: the buffer is the monitor.
+        if (r.Width <= 0 || r.Height <= 0) {
+            r.Width = w;
+            r.Height = h;
+        }
+
+        std::uint8_t buffer[1024];
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+        const spa_pod* params[3];
+        params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+            SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+        params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+        params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+            SPA_PARAM_META_size,
+            SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(64, 64), CursorMetaSize(1, 1), CursorMetaSize(384, 384))));
+        pw_stream_update_params(s->Handle, params, 3);
+    }
+
+    static void StateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+        auto* s = static_cast<TPipeWireCast::Stream*>(data);
+        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
+            s->Owner->End();
+    }
+
+    static void CoreError(void* data, std::uint32_t id, int, int res, const char*) {
+        if (id == PW_ID_CORE && res == -EPIPE)
+            static_cast<TPipeWireCast*>(data)->End();
+    }
+};
+
+namespace {
+
+const pw_stream_events kStreamEvents = [] {
+    pw_stream_events e{};
+    e.version = PW_VERSION_STREAM_EVENTS;
+    e.state_changed = &Events::StateChanged;
+    e.param_changed = &Events::ParamChanged;
+    e.process = &Events::Process;
+    return e;
+}();
+
+const pw_core_events kCoreEvents = [] {
+    pw_core_events e{};
+    e.version = PW_VERSION_CORE_EVENTS;
+    e.error = &Events::CoreError;
+    return e;
+}();
+
+}  // namespace
+
+void TPipeWireCast::LoopDeleter::operator()(pw_loop* l) const {
+    pw_loop_leave(l);
+    pw_loop_destroy(l);
+}
+void TPipeWireCast::ContextDeleter::operator()(pw_context* c) const { pw_context_destroy(c); }
+void TPipeWireCast::CoreDeleter::operator()(pw_core* c) const { pw_core_disconnect(c); }
+
+TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, std::function<void()> onEnd)
+    : onEnd_(std::move(onEnd)) {
+    EnsurePipeWire();
+    loop_.reset(pw_loop_new(nullptr));
+    if (!loop_) {
+        ::close(fd);
+        return;
+    }
+    pw_loop_enter(loop_.get());
+    notifier_ = std::make_unique<QSocketNotifier>(pw_loop_get_fd(loop_.get()), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [l = loop_.get()] { pw_loop_iterate(l, 0); });
+
+    context_.reset(pw_context_new(loop_.get(), nullptr, 0));
+    if (!context_) {
+        ::close(fd);
+        return;
+    }
+    // The context owns fd from here, also when connecting fails.
+    core_.reset(pw_context_connect_fd(context_.get(), fd, nullptr, 0));
+    if (!core_)
+        return;
+    coreListener_ = std::make_unique<spa_hook>();
+    pw_core_add_listener(core_.get(), coreListener_.get(), &kCoreEvents, this);
+
+    std::uint8_t buffer[1024];
+    for (const TStreamInfo& info : streams) {
+        auto s = std::make_unique<Stream>();
+        s->Owner = this;
+        s->Index = static_cast<int>(rects_.size());
+        rects_.push_back(info.Rect);
+        s->Handle = pw_stream_new(core_.get(), "glimmet",
+                                  pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                    PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+        if (s->Handle == nullptr) {
+            streams_.push_back(std::move(s));
+            continue;
+        }
+        pw_stream_add_listener(s->Handle, &s->Listener, &kStreamEvents, s.get());
+
+        spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
+        spa_rectangle size = SPA_RECTANGLE(1920, 1080);
+        spa_rectangle minSize = SPA_RECTANGLE(1, 1);
+        spa_rectangle maxSize = SPA_RECTANGLE(16384, 16384);
+        spa_fraction rate = SPA_FRACTION(0, 1);
+        // A high ceiling: the compositor drops frames that come sooner than
+        // the rate agreed, and every frame may carry a new pointer position.
+        spa_fraction maxRate = SPA_FRACTION(1000, 1);
+        spa_fraction minRate = SPA_FRACTION(0, 1);
+        spa_fraction topRate = SPA_FRACTION(1000, 1);
+        const spa_pod* params[1];
+        params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+            SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+            SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                                   SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                                   SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+            SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &minSize, &maxSize),
+            SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &topRate),
+            SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_CHOICE_RANGE_Fraction(&maxRate, &minRate, &topRate)));
+        pw_stream_connect(s->Handle, PW_DIRECTION_INPUT, info.Node,
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          params, 1);
+        streams_.push_back(std::move(s));
+    }
+}
+
+TPipeWireCast::~TPipeWireCast() {
+    streams_.clear();
+    if (coreListener_)
+        spa_hook_remove(coreListener_.get());
+    core_.reset();
+    context_.reset();
+    notifier_.reset();
+    loop_.reset();
+}
+
+void TPipeWireCast::Consume(Stream& s, spa_buffer* buf) {
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(buf, SPA_META_Header, sizeof(spa_meta_header)));
+    const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
+    bool stored = false;
+    if (!corrupted && buf->n_datas > 0) {
+        const spa_data& d = buf->datas[0];
+        // A chunk of size 0 carries only a new pointer position.
+        if (d.data != nullptr && d.chunk != nullptr && d.chunk->size > 0 &&
+            (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) == 0 && d.chunk->offset < d.maxsize) {
+            const std::uint32_t offset = d.chunk->offset;
+            const std::uint32_t size = std::min(d.chunk->size, d.maxsize - offset);
+            stored = s.Store.Store(static_cast<const std::uint8_t*>(d.data) + offset, size, d.chunk->stride);
+        }
+    }
+    const auto* cursor = static_cast<const spa_meta_cursor*>(
+        spa_buffer_find_meta_data(buf, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+    if (cursor != nullptr) {
+        cursorSeen_ = true;
+        if (spa_meta_cursor_is_valid(cursor)) {
+            pointerStream_ = s.Index;
+            pointerX_ = cursor->position.x;
+            pointerY_ = cursor->position.y;
+        } else if (pointerStream_ == s.Index) {
+            pointerStream_ = -1;  // it left this monitor
+        }
+    } else if (stored && !cursorSeen_) {
+        ++framesWithoutCursor_;
+    }
+}
+
+void TPipeWireCast::End() {
+    if (ended_)
+        return;
+    ended_ = true;
+    if (onEnd_)
+        onEnd_();
+}
+
+bool TPipeWireCast::Pointer(int& stream, std::int32_t& bx, std::int32_t& by) const {
+    if (ended_ || pointerStream_ < 0)
+        return false;
+    stream = pointerStream_;
+    bx = pointerX_;
+    by = pointerY_;
+    return true;
+}
+
+bool TPipeWireCast::AnyFrame() const {
+    for (const auto& s : streams_)
+        if (s->Store.HasFrame())
+            return true;
+    return false;
+}
+
+const TFrameStore& TPipeWireCast::Frame(int stream) const { return streams_[static_cast<std::size_t>(stream)]->Store; }
+
+}  // namespace platform::wayland

@@ -1,0 +1,90 @@
+#pragma once
+// Asks the desktop's portal for a screen cast of every monitor with the
+// pointer's position as metadata: CreateSession, SelectSources, Start,
+// OpenPipeWireRemote. Every call is asynchronous; answers arrive through the
+// event loop.
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/wayland/PipeWireCast.h"
+
+class QDBusPendingCall;
+
+namespace platform::wayland {
+
+// A file descriptor that closes itself.
+class TUniqueFd {
+public:
+    TUniqueFd() = default;
+    explicit TUniqueFd(int fd) : fd_(fd) {}
+    TUniqueFd(TUniqueFd&& o) noexcept : fd_(o.Release()) {}
+    TUniqueFd& operator=(TUniqueFd&& o) noexcept;
+    ~TUniqueFd();
+    TUniqueFd(const TUniqueFd&) = delete;
+    TUniqueFd& operator=(const TUniqueFd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class TPortalScreenCast : public QObject {
+    Q_OBJECT
+
+public:
+    struct TGranted {
+        std::vector<TStreamInfo> Streams;
+        QString RestoreToken;  // empty when the portal gave none
+        TUniqueFd Remote;
+    };
+
+    // restoreToken: from an earlier grant; empty for none.
+    explicit TPortalScreenCast(QString restoreToken);
+    ~TPortalScreenCast() override;
+
+    std::function<void(TGranted&)> OnGranted;
+    // Refused, Unavailable, NoPointer or Ended.
+    std::function<void(ScreenState)> OnFailed;
+
+    void Start();
+
+private slots:
+    void OnResponse(uint response, const QVariantMap& results);
+    void OnClosed(const QVariantMap& details);
+
+private:
+    enum class TStep { Idle, Probing, Creating, Selecting, Starting, Opening, Done };
+
+    QString NextToken();
+    QString RequestPath(const QString& token) const;
+    void Call(const QString& method, const QList<QVariant>& args, const QString& token);
+    void Watch(const QDBusPendingCall& call, std::function<void(const QDBusPendingCall&)> onReply);
+    void ListenOn(const QString& requestPath);
+    void Fail(ScreenState s);
+
+    void Probed(const QVariantMap& properties);
+    void Created(const QVariantMap& results);
+    void Selected();
+    void Started(const QVariantMap& results);
+
+    QString restoreToken_;
+    TStep step_ = TStep::Idle;
+    QString session_;
+    QString request_;  // the request whose Response is awaited
+    bool persist_ = false;
+    bool running_ = false;  // granted and streaming
+    unsigned tokens_ = 0;
+    TGranted granted_;
+};
+
+}  // namespace platform::wayland

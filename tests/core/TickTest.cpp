@@ -1,0 +1,125 @@
+// One tick against a scripted screen: what it reads, what it writes, and
+// what it leaves alone.
+#include <gtest/gtest.h>
+
+#include "core/Tick.h"
+
+namespace {
+
+class ScriptedScreen : public platform::TScreenReader {
+public:
+    platform::ScreenState state = platform::ScreenState::Ready;
+    bool hasPointer = true;
+    platform::ScreenPoint pointer;
+    colour::TColor pixel = 0;
+    int acquired = 0, released = 0, pixelReads = 0;
+
+    platform::ScreenState State() const override { return state; }
+    bool Acquire() override { ++acquired; return true; }
+    void Release() override { ++released; }
+    bool CursorPos(platform::ScreenPoint& p) override {
+        p = pointer;
+        return hasPointer;
+    }
+    colour::TColor Pixel(platform::ScreenPoint) override {
+        ++pixelReads;
+        return pixel;
+    }
+};
+
+constexpr core::TRect kWindow{100, 200, 135, 154};
+
+unsigned Bits(std::initializer_list<core::TValueLine> lines) {
+    unsigned b = 0;
+    for (auto l : lines)
+        b |= 1u << l;
+    return b;
+}
+
+}  // namespace
+
+TEST(Tick, SamplesThePixelAndWritesEveryLine) {
+    ScriptedScreen s;
+    s.pointer = {-200, 300};
+    s.pixel = 0x0000FF;  // red
+    core::TTick t;
+    EXPECT_EQ(t.Text(core::Pix), "At: 1300,600");
+    EXPECT_EQ(t.Text(core::RGB), "");
+    const auto r = t.Run(s, kWindow);
+    EXPECT_TRUE(r.Sampled);
+    EXPECT_EQ(r.Colour, 0x0000FFu);
+    EXPECT_EQ(r.Changed, Bits({core::Pix, core::RGB, core::HTML, core::HSB, core::CMYK, core::Lab}));
+    EXPECT_EQ(t.Text(core::Pix), "At: -200,300");
+    EXPECT_EQ(t.Text(core::RGB), "255,0,0");
+    EXPECT_EQ(t.Text(core::HTML), "#FF0000");
+    EXPECT_EQ(t.Text(core::HSB), "0,100,100");
+    EXPECT_EQ(t.Text(core::CMYK), "0,100,100,0");
+    EXPECT_EQ(t.Text(core::Lab), "54,81,70");
+    EXPECT_EQ(s.acquired, 1);
+    EXPECT_EQ(s.released, 1);
+
+    // The same pixel again changes nothing; a new place changes the position only.
+    EXPECT_EQ(t.Run(s, kWindow).Changed, 0u);
+    s.pointer = {5, 6};
+    EXPECT_EQ(t.Run(s, kWindow).Changed, Bits({core::Pix}));
+}
+
+TEST(Tick, OverItsOwnWindowOnlyThePositionLineChanges) {
+    ScriptedScreen s;
+    s.pixel = 0x00FF00;
+    s.pointer = {kWindow.Left, kWindow.Top};  // the top-left pixel is sampled
+    core::TTick t;
+    EXPECT_TRUE(t.Run(s, kWindow).Sampled);
+    const std::string rgb = t.Text(core::RGB);
+
+    s.pixel = 0xFFFFFF;
+    for (platform::ScreenPoint p : {platform::ScreenPoint{101, 201}, platform::ScreenPoint{234, 353}}) {
+        s.pointer = p;
+        const int reads = s.pixelReads;
+        const auto r = t.Run(s, kWindow);
+        EXPECT_FALSE(r.Sampled);
+        EXPECT_EQ(s.pixelReads, reads) << "no pixel read over the window";
+        EXPECT_EQ(t.Text(core::Pix), "No pix");
+        EXPECT_EQ(t.Text(core::RGB), rgb);
+    }
+    // The window's real size decides: a scaled window is larger.
+    s.pointer = {kWindow.Left + 150, kWindow.Top + 10};
+    EXPECT_TRUE(t.Run(s, kWindow).Sampled);
+    EXPECT_FALSE(t.Run(s, {100, 200, 203, 231}).Sampled);
+}
+
+TEST(Tick, AFailedReadShowsTheInvalidColourAsItIs) {
+    ScriptedScreen s;
+    s.pixel = colour::CLR_INVALID;
+    core::TTick t;
+    const auto r = t.Run(s, kWindow);
+    EXPECT_TRUE(r.Sampled);
+    EXPECT_EQ(r.Colour, colour::CLR_INVALID);
+    EXPECT_EQ(t.Text(core::HTML), "#000000");
+}
+
+TEST(Tick, AScreenThatCantBeReadSaysWhyAndKeepsTheValues) {
+    ScriptedScreen s;
+    s.pixel = 0x123456;
+    core::TTick t;
+    t.Run(s, kWindow);
+    const std::string html = t.Text(core::HTML);
+    for (auto st : {platform::ScreenState::Waiting, platform::ScreenState::Refused,
+                    platform::ScreenState::Unavailable, platform::ScreenState::Ended,
+                    platform::ScreenState::NoPointer}) {
+        s.state = st;
+        const int reads = s.pixelReads;
+        const auto r = t.Run(s, kWindow);
+        EXPECT_FALSE(r.Sampled);
+        EXPECT_EQ(s.pixelReads, reads);
+        ASSERT_NE(core::StateText(st), nullptr);
+        EXPECT_EQ(t.Text(core::Pix), core::StateText(st));
+        EXPECT_LE(t.Text(core::Pix).size(), 12u) << "fits the position line";
+        EXPECT_EQ(t.Text(core::HTML), html);
+    }
+    // No pointer position from a ready screen: everything stays.
+    s.state = platform::ScreenState::Ready;
+    s.hasPointer = false;
+    EXPECT_EQ(t.Run(s, kWindow).Changed, 0u);
+    EXPECT_EQ(s.acquired, s.released);
+}

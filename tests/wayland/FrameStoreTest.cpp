@@ -1,0 +1,84 @@
+// The newest frame of a stream: pixel layouts, row padding, short buffers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/wayland/FrameStore.h"
+
+using colour::CLR_INVALID;
+using platform::wayland::TFrameStore;
+using platform::wayland::TPixelLayout;
+
+namespace {
+
+// One 2 x 1 frame whose second pixel holds the bytes 0x11 0x22 0x33 0x44.
+TEST(FrameStore, EveryPixelLayoutGivesRedGreenBlue) {
+    const struct {
+        TPixelLayout layout;
+        colour::TColor expected;  // 0x00BBGGRR
+    } cases[] = {
+        {TPixelLayout::BGRx, 0x112233}, {TPixelLayout::BGRA, 0x112233}, {TPixelLayout::RGBx, 0x332211},
+        {TPixelLayout::RGBA, 0x332211}, {TPixelLayout::xRGB, 0x443322}, {TPixelLayout::ARGB, 0x443322},
+        {TPixelLayout::xBGR, 0x223344}, {TPixelLayout::ABGR, 0x223344},
+    };
+    const std::vector<std::uint8_t> frame{0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.layout));
+        TFrameStore s;
+        s.SetFormat(c.layout, 2, 1);
+        ASSERT_TRUE(s.Store(frame.data(), frame.size(), 8));
+        EXPECT_EQ(s.Pixel(1, 0), c.expected);
+        EXPECT_EQ(s.Pixel(0, 0), 0u);
+    }
+}
+
+// 3 x 2 pixels in rows of 16 bytes; the last row ends after its pixels.
+TEST(FrameStore, PaddedRowsAreReadAtTheirStride) {
+    std::vector<std::uint8_t> frame(16 + 12, 0xEE);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* p = frame.data() + y * 16 + x * 4;
+            p[0] = static_cast<std::uint8_t>(10 * y + x);  // blue
+            p[1] = 0;
+            p[2] = 200;  // red
+            p[3] = 0;
+        }
+    TFrameStore s;
+    s.SetFormat(TPixelLayout::BGRx, 3, 2);
+    ASSERT_TRUE(s.Store(frame.data(), frame.size(), 16));
+    EXPECT_EQ(s.Pixel(2, 1), colour::RGBColor(200, 0, 12));
+    EXPECT_EQ(s.Pixel(0, 1), colour::RGBColor(200, 0, 10));
+    EXPECT_EQ(s.Pixel(2, 0), colour::RGBColor(200, 0, 2));
+}
+
+TEST(FrameStore, ABufferTooSmallOrOddlyLaidOutKeepsTheFormerFrame) {
+    TFrameStore s;
+    s.SetFormat(TPixelLayout::RGBx, 2, 2);
+    const std::vector<std::uint8_t> good{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
+    ASSERT_TRUE(s.Store(good.data(), good.size(), 8));
+    const std::vector<std::uint8_t> other(64, 0x80);
+    EXPECT_FALSE(s.Store(other.data(), 15, 8));        // one byte short
+    EXPECT_FALSE(s.Store(other.data(), other.size(), 7));  // rows overlap
+    EXPECT_FALSE(s.Store(other.data(), other.size(), -8)); // bottom-up
+    EXPECT_FALSE(s.Store(nullptr, other.size(), 8));
+    EXPECT_EQ(s.Pixel(1, 1), colour::RGBColor(10, 11, 12));
+}
+
+TEST(FrameStore, NoFrameOrAPointOutsideReadsAsInvalid) {
+    TFrameStore s;
+    EXPECT_EQ(s.Pixel(0, 0), CLR_INVALID);
+    s.SetFormat(TPixelLayout::BGRA, 2, 2);
+    EXPECT_FALSE(s.HasFrame());
+    EXPECT_EQ(s.Pixel(0, 0), CLR_INVALID);
+    const std::vector<std::uint8_t> frame(16, 0x40);
+    ASSERT_TRUE(s.Store(frame.data(), frame.size(), 8));
+    EXPECT_EQ(s.Pixel(1, 1), colour::RGBColor(0x40, 0x40, 0x40));
+    for (auto [x, y] : {std::pair{2, 0}, std::pair{0, 2}, std::pair{-1, 0}, std::pair{0, -1}})
+        EXPECT_EQ(s.Pixel(x, y), CLR_INVALID);
+    // A new size drops the old frame: its pixels no longer fit the monitor.
+    s.SetFormat(TPixelLayout::BGRA, 4, 2);
+    EXPECT_EQ(s.Pixel(0, 0), CLR_INVALID);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""The test's hands and eyes inside the headless session, run as the session's
+user: mutter's own RemoteDesktop (the real pointer and keys) and a ScreenCast
+stream of the same session with the pointer as metadata, consumed by the
+truth helper. One command a line on stdin, one answer a line on stdout:
+  m X Y       move the pointer; answers once the stream shows it there
+  b BTN 1|0   button (evdev code, 272 = left)
+  k SYM 1|0   key by keysym
+  p X Y       the pixel there in the newest frame: "px X Y RRGGBB"
+  h X Y W H   a digest of a rectangle of it: "hash N"
+  d PATH      the newest frame as a PPM picture: "dumped PATH"
+usage: driver.py TRUTH-HELPER"""
+import subprocess
+import sys
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+loop = GLib.MainLoop()
+
+
+def out(*a):
+    print(*a, flush=True)
+
+
+dc = dbus.Interface(bus.get_object("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig"),
+                    "org.gnome.Mutter.DisplayConfig")
+connector = str(dc.GetCurrentState()[1][0][0][0])
+rd = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop"),
+                    "org.gnome.Mutter.RemoteDesktop")
+rd_obj = bus.get_object("org.gnome.Mutter.RemoteDesktop", rd.CreateSession())
+session = dbus.Interface(rd_obj, "org.gnome.Mutter.RemoteDesktop.Session")
+sid = dbus.Interface(rd_obj, "org.freedesktop.DBus.Properties").Get("org.gnome.Mutter.RemoteDesktop.Session",
+                                                                     "SessionId")
+sc = dbus.Interface(bus.get_object("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast"),
+                    "org.gnome.Mutter.ScreenCast")
+sc_session = dbus.Interface(
+    bus.get_object("org.gnome.Mutter.ScreenCast", sc.CreateSession(dbus.Dictionary(
+        {"remote-desktop-session-id": sid}, signature="sv"))), "org.gnome.Mutter.ScreenCast.Session")
+# Mutter's own cursor modes: 2 is metadata (the pointer isn't painted in).
+stream = sc_session.RecordMonitor(connector, dbus.Dictionary({"cursor-mode": dbus.UInt32(2)}, signature="sv"))
+
+state = {"truth": None, "cursor": None, "move": None, "buf": b"", "in": b""}
+
+
+def reply_move():
+    want = state["move"]
+    if want and state["cursor"] == want[0]:
+        GLib.source_remove(want[1])
+        state["move"] = None
+        out("ok")
+
+
+def move_timeout():
+    state["move"] = None
+    out("err the stream never showed the pointer there; it is at %s" % (state["cursor"],))
+    return False
+
+
+def on_truth(fd, cond):
+    data = state["truth"].stdout.read1(65536) if cond & GLib.IO_IN else b""
+    if not data:
+        loop.quit()
+        return False
+    state["buf"] += data
+    while b"\n" in state["buf"]:
+        line, state["buf"] = state["buf"].split(b"\n", 1)
+        f = line.decode().split()
+        if f and f[0] == "cursor":
+            state["cursor"] = (int(f[1]), int(f[2]))
+            reply_move()
+        elif f and f[0] in ("px", "ready", "hash", "dumped"):
+            out(line.decode())
+    return True
+
+
+def on_stream_added(node):
+    p = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    state["truth"] = p
+    GLib.io_add_watch(p.stdout.fileno(), GLib.IO_IN | GLib.IO_HUP, on_truth)
+
+
+def handle(line):
+    f = line.split()
+    if not f:
+        return
+    try:
+        if f[0] == "m":
+            x, y = int(f[1]), int(f[2])
+            session.NotifyPointerMotionAbsolute(stream, float(x), float(y))
+            state["move"] = ((x, y), GLib.timeout_add(3000, move_timeout))
+            reply_move()
+        elif f[0] == "b":
+            session.NotifyPointerButton(int(f[1]), f[2] == "1")
+            out("ok")
+        elif f[0] == "k":
+            session.NotifyKeyboardKeysym(dbus.UInt32(int(f[1], 0)), f[2] == "1")
+            out("ok")
+        elif f[0] in ("p", "h", "d"):
+            state["truth"].stdin.write((line.strip() + "\n").encode())
+            state["truth"].stdin.flush()
+        else:
+            out("err unknown command")
+    except (dbus.DBusException, ValueError, IndexError, AttributeError) as e:
+        out("err", str(e).replace("\n", " "))
+
+
+def on_stdin(fd, cond):
+    data = sys.stdin.buffer.read1(4096) if cond & GLib.IO_IN else b""
+    if not data:
+        loop.quit()
+        return False
+    state["in"] += data
+    while b"\n" in state["in"]:
+        line, state["in"] = state["in"].split(b"\n", 1)
+        handle(line.decode())
+    return True
+
+
+bus.add_signal_receiver(on_stream_added, "PipeWireStreamAdded", "org.gnome.Mutter.ScreenCast.Stream", path=stream)
+GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_stdin)
+session.Start()
+loop.run()
+try:
+    session.Stop()
+except dbus.DBusException:
+    pass
+if state["truth"] and state["truth"].poll() is None:
+    state["truth"].terminate()
+    state["truth"].wait(3)

@@ -1,0 +1,261 @@
+"""A headless GNOME-like Wayland session for black-box tests of the program.
+
+mutter --wayland --headless (one 1024 x 768 virtual monitor, XWayland on a
+free display), PipeWire, WirePlumber, xdg-desktop-portal and its GNOME
+backend on a private session D-Bus with a private XDG_RUNTIME_DIR and HOME.
+Run as root, everything runs as user nobody; otherwise as the caller. The
+real pointer and keys go through mutter's RemoteDesktop (driver.py); the
+screen's truth comes from mutter's own screen cast (the truth helper).
+Every process started here carries a marker in its environment and is
+ended by its id at the end, with whatever the session's D-Bus started.
+"""
+import glob
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WIDTH, HEIGHT = 1024, 768
+
+
+def wait_for(what, condition, timeout=10.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Session:
+    def __init__(self, helpers):
+        self.helpers = helpers  # {"truth": path, "scene": path, "xwindow": path}
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="glimmet-wl-")
+        os.chmod(self.tmp, 0o755)
+        self.marker = "GLIMMET_WL_TEST=%s-%d" % (os.path.basename(self.tmp), os.getpid())
+        self.as_root = os.geteuid() == 0
+        self.user = pwd.getpwnam("nobody") if self.as_root else pwd.getpwuid(os.geteuid())
+        self.run_dir = os.path.join(self.tmp, "run")
+        self.home = os.path.join(self.tmp, "home")
+        self.logs = os.path.join(self.tmp, "log")
+        for d in (self.run_dir, self.home, self.logs):
+            os.mkdir(d, 0o700)
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        self.display = None
+        self.xauth = None
+        self.driver = None
+        try:
+            self._up()
+        except BaseException:
+            self.close()
+            raise
+
+    # -- processes --------------------------------------------------------
+
+    def env(self, wayland=True):
+        e = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.home,
+             "USER": self.user.pw_name, "LOGNAME": self.user.pw_name, "XDG_RUNTIME_DIR": self.run_dir,
+             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+             "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % self.run_dir, "GSETTINGS_BACKEND": "memory",
+             "NO_AT_BRIDGE": "1"}
+        k, v = self.marker.split("=", 1)
+        e[k] = v
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                e[name] = os.environ[name]
+        if wayland and self.display:
+            e.update(WAYLAND_DISPLAY="wayland-0", DISPLAY=self.display, XAUTHORITY=self.xauth)
+        return e
+
+    def _argv(self, argv):
+        if not self.as_root:
+            return list(argv)
+        return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
+                "--clear-groups"] + list(argv)
+
+    def spawn(self, name, argv, env=None, **kw):
+        log = open(os.path.join(self.logs, name + ".log"), "wb")
+        p = subprocess.Popen(self._argv(argv), env=env or self.env(), stdin=kw.pop("stdin", subprocess.DEVNULL),
+                             stdout=kw.pop("stdout", log), stderr=log, cwd=self.tmp, **kw)
+        log.close()
+        self.procs.append(p)
+        return p
+
+    def run(self, argv, timeout=10, input=None):
+        return subprocess.run(self._argv(argv), env=self.env(), input=input, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=timeout, cwd=self.tmp)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.logs, name + ".log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def _up(self):
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                            "--address=unix:path=%s/bus" % self.run_dir])
+        wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))
+        self.spawn("pipewire", ["pipewire"])
+        wait_for("pipewire", lambda: os.path.exists(os.path.join(self.run_dir, "pipewire-0")))
+        self.spawn("wireplumber", ["wireplumber"])
+        self.mutter = self.spawn("mutter", ["mutter", "--wayland", "--headless", "--virtual-monitor",
+                                            "%dx%d" % (WIDTH, HEIGHT)])
+
+        def mutter_up():
+            m = re.search(r"Using public X11 display (:\d+)", self.log("mutter"))
+            auth = glob.glob(os.path.join(self.run_dir, ".mutter-Xwaylandauth.*"))
+            if m and auth and os.path.exists(os.path.join(self.run_dir, "wayland-0")):
+                return m.group(1), auth[0]
+            if self.mutter.poll() is not None:
+                raise AssertionError("mutter ended: " + self.log("mutter")[-500:])
+            return None
+        self.display, self.xauth = wait_for("mutter and XWayland", mutter_up, timeout=30)
+        wait_for("XWayland", lambda: self.run(["xdpyinfo"]).returncode == 0, timeout=30, interval=0.2)
+        self.spawn("portal-gnome", ["/usr/libexec/xdg-desktop-portal-gnome"])
+        self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
+        wait_for("the screen-cast portal", lambda: self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
+             "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties.Get",
+             "string:org.freedesktop.portal.ScreenCast", "string:AvailableCursorModes"]).returncode == 0,
+            timeout=30, interval=0.2)
+        self.driver = self.spawn("driver", ["/usr/bin/python3", os.path.join(HERE, "driver.py"),
+                                            self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self._answer(20)
+        if not line.startswith("ready"):
+            raise AssertionError("the test's screen cast did not start: %s %s" % (line, self.log("driver")[-300:]))
+
+    def close(self):
+        # Everything that carries the marker: what was started here and what
+        # the private bus started on demand.
+        tagged = []
+        marker = self.marker.encode()
+        for path in glob.glob("/proc/[0-9]*/environ"):
+            try:
+                with open(path, "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        tagged.append(int(path.split("/")[2]))
+            except OSError:
+                pass
+        pids = set(tagged) | {p.pid for p in self.procs if p.poll() is None}
+        pids.discard(os.getpid())
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        deadline = time.monotonic() + 3
+        for p in self.procs:
+            try:
+                p.wait(max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if os.environ.get("GLIMMET_WL_KEEP") != "1":
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- hands and eyes ----------------------------------------------------
+
+    def _answer(self, timeout=5):
+        import select
+        r, _, _ = select.select([self.driver.stdout], [], [], timeout)
+        if not r:
+            raise AssertionError("the driver did not answer")
+        line = self.driver.stdout.readline().decode().strip()
+        if not line:
+            raise AssertionError("the driver ended: " + self.log("driver")[-300:])
+        return line
+
+    def command(self, text, timeout=5):
+        self.driver.stdin.write((text + "\n").encode())
+        self.driver.stdin.flush()
+        line = self._answer(timeout)
+        if line.startswith("err"):
+            raise AssertionError("%s: %s" % (text, line))
+        return line
+
+    def move(self, x, y):
+        self.command("m %d %d" % (x, y))
+
+    def click(self, x, y):
+        self.move(x, y)
+        time.sleep(0.05)
+        self.command("b 272 1")
+        time.sleep(0.05)
+        self.command("b 272 0")
+
+    def keys(self, *syms):
+        for s in syms:
+            self.command("k %s 1" % s)
+            time.sleep(0.02)
+        for s in reversed(syms):
+            self.command("k %s 0" % s)
+            time.sleep(0.02)
+
+    def pixel(self, x, y):
+        """RRGGBB of the newest frame of the test's own stream."""
+        return self.command("p %d %d" % (x, y)).split()[3]
+
+    def digest(self, x, y, w, h):
+        return self.command("h %d %d %d %d" % (x, y, w, h)).split()[1]
+
+    def dump(self, path):
+        """The screen as a PPM picture (readable by the caller)."""
+        self.command("d " + path)
+        return path
+
+    def fresh_pixel(self, x, y):
+        """The pixel once the screen has been painted again: a 1-pixel
+        pointer move makes headless mutter send a new frame."""
+        self.move(x + 1 if x + 1 < WIDTH else x - 1, y)
+        self.move(x, y)
+        time.sleep(0.1)
+        return self.pixel(x, y)
+
+    # -- the X11 side -------------------------------------------------------
+
+    def clipboard(self):
+        r = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], timeout=5)
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def copy(self, *syms):
+        """Presses the keys with a sentinel on the clipboard; the text that replaced it."""
+        sentinel = "sentinel-%d" % time.monotonic_ns()
+        owner = self.spawn("xclip-own", ["xclip", "-i", "-selection", "clipboard", "-quiet"],
+                           env=self.env(), stdin=subprocess.PIPE)
+        owner.stdin.write(sentinel.encode())
+        owner.stdin.close()
+        wait_for("the clipboard sentinel", lambda: self.clipboard() == sentinel, timeout=5)
+        def replaced():
+            t = self.clipboard()
+            return (t,) if t is not None and t != sentinel else None
+        self.keys(*syms)
+        try:
+            return wait_for("a copy on the clipboard", replaced, timeout=2.5)[0]
+        except AssertionError:
+            # Keys sent just as the window became active can reach XWayland
+            # before its keyboard focus does: pressed once more.
+            self.keys(*syms)
+            return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
+
+    def window(self, title):
+        """(x, y, w, h) of the X11 window with that title, or None."""
+        r = self.run(["xwininfo", "-name", title])
+        if r.returncode != 0:
+            return None
+        out = r.stdout.decode()
+        get = lambda k: int(re.search(k + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
