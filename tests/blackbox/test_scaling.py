@@ -4,6 +4,7 @@ by the desktop's factor, while everything the program measures stays in
 device pixels: the pixel it reads, its own window's bounds, its default
 place and the position it stores."""
 import os
+import random
 import time
 import unittest
 
@@ -124,6 +125,39 @@ class At144Dpi(Scaled, unittest.TestCase):
 
 class At192Dpi(Scaled, unittest.TestCase):
     DPI = 192
+
+
+class PiecemealPainting(unittest.TestCase):
+    """A tick repaints only the characters that changed, straight into the
+    window: after many changes the window must look exactly as it does when
+    the same values are drawn at once."""
+
+    def test_values_drawn_change_by_change_look_as_drawn_at_once(self):
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi):
+                d = Desktop(1024, 768, dpi=dpi)
+                self.addCleanup(d.close)
+                # A quilt of colours, so that every move changes most values.
+                d.paint_root([(x, y, 16, 16, ((x * 7) % 256, (y * 5) % 256, (x + y) % 256))
+                              for x in range(0, 640, 16) for y in range(0, 480, 16)])
+                d.move(8, 8)
+                many = d.start(os.path.join(d.tmp, "many"))
+                rnd = random.Random(dpi)
+                for _ in range(40):
+                    d.run(["xdotool", "mousemove", str(rnd.randrange(640)), str(rnd.randrange(480))])
+                    time.sleep(0.02)
+                d.move(333, 222)
+                value = many.copy("ctrl+F4")
+                geometry = many.geometry()
+                after_many = d.image(*geometry)
+                many.stop()
+                once = d.start(os.path.join(d.tmp, "once"))
+                self.assertEqual(once.geometry(), geometry)
+                self.assertEqual(once.copy("ctrl+F4"), value)
+                drawn_once = d.image(*geometry)
+                differ = [(x, y, after_many[y][x], drawn_once[y][x]) for y in range(geometry[3])
+                          for x in range(geometry[2]) if after_many[y][x] != drawn_once[y][x]]
+                self.assertEqual(differ[:5], [], "%d pixels differ (x, y, changed, drawn once)" % len(differ))
 
 
 class PrimaryMonitorBesideAnother(unittest.TestCase):
