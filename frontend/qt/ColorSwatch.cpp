@@ -159,9 +159,11 @@ void TColorSwatch::RebuildBuffer() {
     sameButBase.base = base;
     if (!changed && built_ && now == sameButBase && !insideRows_.empty()) {
         built_inputs_ = now;
+        uchar* bits = FBuffer.bits();
+        const qsizetype stride = FBuffer.bytesPerLine();
         for (int row = 0; row < inside_.height(); ++row) {
             const auto [from, to] = insideRows_[static_cast<std::size_t>(row)];
-            auto* line = reinterpret_cast<QRgb*>(FBuffer.scanLine(inside_.top() + row));
+            auto* line = reinterpret_cast<QRgb*>(bits + (inside_.top() + row) * stride);
             std::fill(line + from, line + to + 1, base);
         }
         // In the control's own units, whole device pixels at its scale.

@@ -1,6 +1,7 @@
 #include "frontend/qt/DirectPaint.h"
 
 #include <QBackingStore>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
@@ -31,17 +32,18 @@ bool SameOpaquePixels(QImage::Format a, QImage::Format b) {
     return a == b || (word(a) && word(b));
 }
 
-// Rows of a w x h rectangle from one image to another of the same format.
-void Copy(const QImage& from, QPoint at, QImage& to, QPoint dest, QSize size) {
-    const QRect src = QRect(at, size).intersected(from.rect());
-    const QRect dst = QRect(dest + (src.topLeft() - at), src.size()).intersected(to.rect());
+// Rows of a rectangle from one image's bits to another's, both 32-bit.
+void Copy(const uchar* from, qsizetype fromStride, QRect fromBounds, QPoint at, uchar* to, qsizetype toStride,
+          QRect toBounds, QPoint dest, QSize size) {
+    const QRect src = QRect(at, size).intersected(fromBounds);
+    const QRect dst = QRect(dest + (src.topLeft() - at), src.size()).intersected(toBounds);
     if (dst.isEmpty())
         return;
-    const int bytes = dst.width() * from.depth() / 8;
-    const QPoint s = src.topLeft() + (dst.topLeft() - dest - (src.topLeft() - at));
+    const QPoint s = at + (dst.topLeft() - dest);
+    const auto bytes = static_cast<size_t>(dst.width()) * 4;
     for (int y = 0; y < dst.height(); ++y)
-        std::memcpy(to.scanLine(dst.top() + y) + dst.left() * to.depth() / 8,
-                    from.constScanLine(s.y() + y) + s.x() * from.depth() / 8, static_cast<size_t>(bytes));
+        std::memcpy(to + (dst.top() + y) * toStride + dst.left() * 4, from + (s.y() + y) * fromStride + s.x() * 4,
+                    bytes);
 }
 
 int Down(int v, int k) { return v >= 0 ? v / k * k : -((-v + k - 1) / k * k); }
@@ -51,6 +53,8 @@ int Up(int v, int k) { return -Down(-v, k); }
 
 TDirectPaint::TDirectPaint(QWidget& window, QWidget& background) : window_(window), background_(background) {
     parts_.reserve(8);
+    batch_.glyphs.reserve(64);
+    batch_.positions.reserve(64);
 }
 
 qreal TDirectPaint::SnapDown(qreal v) const {
@@ -63,7 +67,13 @@ qreal TDirectPaint::SnapUp(qreal v) const {
     return std::ceil(v / k) * k;
 }
 
-int TDirectPaint::Grid() const { return WholePixelGrid(window_.devicePixelRatioF()); }
+int TDirectPaint::Grid() const {
+    if (grid_ < 0) {
+        dpr_ = window_.devicePixelRatioF();
+        grid_ = WholePixelGrid(dpr_);
+    }
+    return grid_;
+}
 
 bool TDirectPaint::Direct() {
     const QWindow* w = window_.windowHandle();
@@ -73,7 +83,10 @@ bool TDirectPaint::Direct() {
 void TDirectPaint::Damage(QWidget& child, TDirectlyPainted& painted, const QRect& area) {
     if (area.isEmpty())
         return;
-    if (!Direct()) {
+    // Decided once per batch of changes.
+    if (parts_.empty())
+        direct_ = Direct();
+    if (!direct_) {
         child.update(area);
         return;
     }
@@ -84,22 +97,33 @@ void TDirectPaint::Damage(QWidget& child, TDirectlyPainted& painted, const QRect
     const QRect snapped(QPoint(Down(r.left(), k), Down(r.top(), k)),
                         QPoint(Up(r.right() + 1, k) - 1, Up(r.bottom() + 1, k) - 1));
     parts_.push_back({&child, &painted, snapped, true});
-    region_ += snapped;
 }
 
 void TDirectPaint::Flush() {
     if (parts_.empty())
         return;
     QBackingStore* store = window_.backingStore();
-    if (!Direct() || store == nullptr) {
+    if (!direct_ || store == nullptr) {
         for (const Part& part : parts_)
             part.child->update(part.area.translated(-part.child->pos()));
         parts_.clear();
-        region_ = QRegion();
         return;
     }
-    const qreal dpr = window_.devicePixelRatioF();
-    store->beginPaint(region_);
+    // Painted: the areas themselves. Sent: each child's bounding area, so
+    // that a few larger uploads replace many small ones; what lies between
+    // a child's areas is unchanged on screen and in the store alike.
+    QRegion painted, sent;
+    QRect bounds;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        painted += parts_[i].area;
+        bounds |= parts_[i].area;
+        if (i + 1 == parts_.size() || parts_[i + 1].child != parts_[i].child) {
+            sent += bounds;
+            bounds = QRect();
+        }
+    }
+    const qreal dpr = dpr_;
+    store->beginPaint(sent);
     QPaintDevice* device = store->paintDevice();
     QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     const QSize size = (QSizeF(background_.size()) * dpr).toSize();
@@ -111,29 +135,32 @@ void TDirectPaint::Flush() {
         backdrop_.fill(Qt::white);
         background_.render(&backdrop_);
     }
-    auto device_ = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
+    auto toDevice = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
 
     // Pictures are copied row by row in device pixels (the areas' edges lie
     // on whole ones): the backdrop beneath transparent children, opaque
     // children's own pictures.
+    const bool copying = image != nullptr && image->depth() == 32;
+    uchar* bits = copying ? image->bits() : nullptr;
+    const qsizetype stride = copying ? image->bytesPerLine() : 0;
     bool paint = false;
     for (Part& part : parts_) {
         const bool transparent = part.painted->Transparent();
         const QImage* pixels = transparent ? &backdrop_ : part.painted->Pixels();
         const QPoint origin = transparent ? background_.pos() : part.child->pos();
-        if (image != nullptr && pixels != nullptr && pixels->devicePixelRatio() == dpr &&
-            SameOpaquePixels(pixels->format(), format))
-            Copy(*pixels, device_(part.area.topLeft() - origin), *image, device_(part.area.topLeft()),
-                 (QSizeF(part.area.size()) * dpr).toSize());
-        else
-            part.copied = false;
+        const QPointF originDevice = QPointF(origin) * dpr;
+        part.copied = copying && pixels != nullptr && pixels->devicePixelRatio() == dpr &&
+                      SameOpaquePixels(pixels->format(), format) && originDevice == originDevice.toPoint();
+        if (part.copied)
+            Copy(pixels->constBits(), pixels->bytesPerLine(), pixels->rect(), toDevice(part.area.topLeft() - origin),
+                 bits, stride, image->rect(), toDevice(part.area.topLeft()), (QSizeF(part.area.size()) * dpr).toSize());
         paint = paint || transparent || !part.copied;
     }
     // The rest is painted over them, clipped to all areas at once: the
     // toolkit prepares a clip for text once per clip.
     if (paint) {
         QPainter p(device);
-        p.setClipRegion(region_);
+        p.setClipRegion(painted);
         std::array<QRect, 16> areas;
         for (size_t i = 0; i < parts_.size();) {
             const Part& first = parts_[i];
@@ -159,12 +186,23 @@ void TDirectPaint::Flush() {
                                 QRectF(QPointF(r.topLeft() + first.child->pos() - background_.pos()) * dpr,
                                        QSizeF(r.size()) * dpr));
                 }
-            first.painted->PaintInto(p, areas.data(), n);
+            if (!transparent || !first.painted->AddGlyphs(batch_, areas.data(), n))
+                first.painted->PaintInto(p, areas.data(), n);
             p.restore();
         }
+        // The children's glyphs in one run.
+        if (!batch_.glyphs.empty()) {
+            QGlyphRun run;
+            run.setRawFont(batch_.font);
+            run.setRawData(batch_.glyphs.data(), batch_.positions.data(), static_cast<int>(batch_.glyphs.size()));
+            p.setPen(batch_.colour);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        batch_.glyphs.clear();
+        batch_.positions.clear();
+        batch_.font = QRawFont();
     }
     store->endPaint();
-    store->flush(region_, window_.windowHandle());
+    store->flush(sent, window_.windowHandle());
     parts_.clear();
-    region_ = QRegion();
 }

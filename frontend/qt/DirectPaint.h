@@ -4,7 +4,10 @@
 // character repaints its whole label, the picture beneath it and every
 // widget in between, and uploads their bounding area; a tick changes a few
 // characters and the swatch's inside.
+#include <QColor>
 #include <QImage>
+#include <QPointF>
+#include <QRawFont>
 #include <QRect>
 #include <QRegion>
 
@@ -12,6 +15,15 @@
 
 class QPainter;
 class QWidget;
+
+// Glyphs of several children drawn in one run: one font, one colour,
+// positions in window coordinates.
+struct TGlyphBatch {
+    QRawFont font;
+    QColor colour;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+};
 
 // A child that can paint part of itself onto a painter set to its own
 // coordinates, exactly as its paint event would.
@@ -25,6 +37,9 @@ public:
     // An opaque child's finished picture at the window's scale, copied
     // instead of painted; nullptr to be painted.
     virtual const QImage* Pixels() const { return nullptr; }
+    // Adds what it would paint to the batch, when it is glyphs alone in the
+    // batch's font and colour (or the batch is empty); false when not.
+    virtual bool AddGlyphs(TGlyphBatch&, const QRect*, int) { return false; }
 };
 
 class TDirectPaint {
@@ -45,8 +60,11 @@ public:
     // Paints and sends everything damaged since the last call.
     void Flush();
 
-    // The backdrop changed (size, scale): taken again at the next Flush.
-    void Invalidate() { backdrop_ = QImage(); }
+    // The backdrop or the scale changed: taken again at the next Flush.
+    void Invalidate() {
+        backdrop_ = QImage();
+        grid_ = -1;
+    }
 
 private:
     struct Part {
@@ -60,8 +78,11 @@ private:
 
     QWidget& window_;
     QWidget& background_;
+    TGlyphBatch batch_;
     QImage backdrop_;  // the background child, rendered at the window's scale
                        // in the backing store's format
     std::vector<Part> parts_;
-    QRegion region_;
+    bool direct_ = false;  // for the parts gathered since the last Flush
+    mutable qreal dpr_ = 1;
+    mutable int grid_ = -1;  // -1: not known yet
 };

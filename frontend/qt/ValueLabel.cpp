@@ -75,7 +75,7 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
     const GlyphTable& table = TableFor(font());
     out.count = 0;
     out.laid = table.raw.isValid() && value.size() <= static_cast<size_t>(kMax);
-    const bool exact = devicePixelRatioF() == 1.0;
+    const bool exact = scale_ == 1.0;
     qreal x = 0;
     for (size_t i = 0; out.laid && i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
@@ -95,6 +95,7 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
 }
 
 void TValueLabel::Measure() {
+    scale_ = devicePixelRatioF();
     const GlyphTable& table = TableFor(font());
     baseline_ = (height() - table.height) / 2 + table.ascent;
 }
@@ -155,6 +156,35 @@ void TValueLabel::SetValue(const std::string& value) {
         Damage(areas[static_cast<size_t>(i)].first, areas[static_cast<size_t>(i)].second);
 }
 
+bool TValueLabel::Touches(int glyph, const QRect* areas, int count) const {
+    const auto k = static_cast<size_t>(glyph);
+    for (int a = 0; a < count; ++a)
+        if (line_.right[k] > areas[a].left() && line_.left[k] < areas[a].right() + 1)
+            return true;
+    return false;
+}
+
+bool TValueLabel::AddGlyphs(TGlyphBatch& batch, const QRect* areas, int count) {
+    if (!line_.laid)
+        return false;
+    const QRawFont& raw = TableFor(font()).raw;
+    const QColor colour = palette().color(foregroundRole());
+    if (batch.glyphs.empty()) {
+        batch.font = raw;
+        batch.colour = colour;
+    } else if (batch.font != raw || batch.colour != colour) {
+        return false;
+    }
+    // Where PaintInto would draw them, in the window's coordinates.
+    const QPointF origin = QPointF(pos()) + QPointF(0, baseline_);
+    for (int i = 0; i < line_.count; ++i)
+        if (Touches(i, areas, count)) {
+            batch.glyphs.push_back(line_.glyphs[static_cast<size_t>(i)]);
+            batch.positions.push_back(origin + QPointF(line_.x[static_cast<size_t>(i)], 0));
+        }
+    return true;
+}
+
 void TValueLabel::PaintInto(QPainter& p, const QRect* areas, int count) {
     if (!line_.laid) {
         p.setPen(palette().color(foregroundRole()));
@@ -165,10 +195,7 @@ void TValueLabel::PaintInto(QPainter& p, const QRect* areas, int count) {
     int n = 0;
     for (int i = 0; i < line_.count; ++i) {
         const auto k = static_cast<size_t>(i);
-        bool touches = false;
-        for (int a = 0; a < count && !touches; ++a)
-            touches = line_.right[k] > areas[a].left() && line_.left[k] < areas[a].right() + 1;
-        if (!touches)
+        if (!Touches(i, areas, count))
             continue;
         glyphs_[static_cast<size_t>(n)] = line_.glyphs[k];
         positions_[static_cast<size_t>(n)] = QPointF(line_.x[k], 0);
@@ -192,6 +219,16 @@ void TValueLabel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect area = e->rect();
     PaintInto(p, &area, 1);
+}
+
+bool TValueLabel::event(QEvent* e) {
+    // On a monitor of another scale glyphs fall on other pixels.
+    if (e->type() == QEvent::ScreenChangeInternal) {
+        Measure();
+        Lay(value_, line_);
+        update();
+    }
+    return QWidget::event(e);
 }
 
 void TValueLabel::changeEvent(QEvent* e) {

@@ -29,11 +29,13 @@ public:
 
     bool Transparent() const override { return true; }
     void PaintInto(QPainter& p, const QRect* areas, int count) override;
+    bool AddGlyphs(TGlyphBatch& batch, const QRect* areas, int count) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     static constexpr int kMax = 64;
@@ -48,12 +50,14 @@ private:
     void Lay(const std::string& value, Line& out) const;
     void Measure();
     void Damage(qreal left, qreal right);
+    bool Touches(int glyph, const QRect* areas, int count) const;
 
     std::string value_;
     Line line_;
     Line next_;
     TDirectPaint* direct_ = nullptr;
     int baseline_ = 0;
+    qreal scale_ = 1;  // device pixels per unit
     bool measured_ = false;
     // Kept for the next paint: a glyph run and its data.
     QGlyphRun run_;
