@@ -12,6 +12,7 @@ TColorSwatch::TColorSwatch(QWidget* parent)
     : TCommonColorControl(parent), FBaseColor(colour::clRed),
       FBuffer(width(), height(), QImage::Format_RGB32) {
     FBuffer.fill(Qt::black);
+    Measure();
 }
 
 TColorSwatch::~TColorSwatch() = default;
@@ -48,6 +49,7 @@ void TColorSwatch::PaintInto(QPainter& p, const QRect* areas, int count) {
 bool TColorSwatch::event(QEvent* e) {
     // On a monitor of another scale the picture is made for its pixels.
     if (e->type() == QEvent::ScreenChangeInternal) {
+        Measure();
         backgroundValid_ = false;
         RebuildBuffer();
         update();
@@ -55,13 +57,17 @@ bool TColorSwatch::event(QEvent* e) {
     return TCommonColorControl::event(e);
 }
 
-// The control's size in device pixels: its edges scaled, as the toolkit
-// places them.
-QSize TColorSwatch::DeviceSize() const {
-    const int dpi = qRound(core::kLayoutDpi * devicePixelRatioF());
+// The control's scale and size in device pixels (its edges scaled, as the
+// toolkit places them), taken again whenever either can have changed.
+void TColorSwatch::Measure() {
+    scale_ = devicePixelRatioF();
+    const int dpi = qRound(core::kLayoutDpi * scale_);
     const core::TRect r = core::ScaleRect({x(), y(), width(), height()}, dpi);
-    return {r.Width, r.Height};
+    deviceSize_ = QSize(r.Width, r.Height);
+    measured_ = geometry();
 }
+
+QSize TColorSwatch::DeviceSize() const { return deviceSize_; }
 
 void TColorSwatch::Show(const QRect& area) {
     if (direct_ != nullptr)
@@ -85,6 +91,7 @@ void TColorSwatch::moveEvent(QMoveEvent* e) {
 
 void TColorSwatch::showEvent(QShowEvent* e) {
     TCommonColorControl::showEvent(e);
+    Measure();
     backgroundValid_ = false;
     RebuildBuffer();
 }
@@ -98,7 +105,7 @@ void TColorSwatch::UpdateBackground() {
     // again; those rebuilds use the background there was.
     renderingBackground_ = true;
     QImage img(DeviceSize(), QImage::Format_RGB32);
-    img.setDevicePixelRatio(devicePixelRatioF());
+    img.setDevicePixelRatio(scale_);
     img.fill(QColor(ResolvedRgb(Color())));
     QWidget* par = parentWidget();
     if (par != nullptr) {
@@ -127,7 +134,10 @@ void TColorSwatch::RebuildBuffer() {
     bool changed = false;
     // The picture is made at the window's scale, with its outline and
     // corners scaled too, so that they are whole device pixels.
-    const qreal dpr = devicePixelRatioF();
+    // Size and place change without events while the control is hidden.
+    if (geometry() != measured_)
+        Measure();
+    const qreal dpr = scale_;
     const QSize device = DeviceSize();
     if (FBuffer.size() != device || FBuffer.devicePixelRatio() != dpr) {
         FBuffer = QImage(device, QImage::Format_RGB32);

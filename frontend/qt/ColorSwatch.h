@@ -51,6 +51,7 @@ private:
     void Show(const QRect& area);
     void FindInside();
     QSize DeviceSize() const;
+    void Measure();
     void DrawBuffer(QPainter& p);
     void UpdateBackground();
 
@@ -65,6 +66,9 @@ private:
     QRect inside_;
     std::vector<std::pair<int, int>> insideRows_;  // first and last column, per row of inside_
     TDirectPaint* direct_ = nullptr;
+    qreal scale_ = 1;  // device pixels per unit
+    QSize deviceSize_;
+    QRect measured_;  // the geometry scale_ and deviceSize_ are for
     QImage background_;
     bool backgroundValid_ = false;
     bool renderingBackground_ = false;
