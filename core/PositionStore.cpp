@@ -33,6 +33,15 @@ std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int 
     return left >= screenWidth ? defaultLeft : left;
 }
 
+WindowPos RestorePosition(const std::string& iniPath, int screenWidth, int screenHeight, int windowWidth,
+                          int windowHeight) {
+    const WindowPos def = DefaultPosition(screenWidth, screenHeight, windowWidth, windowHeight);
+    WindowPos p;
+    p.Top = ReadTop(iniPath, def.Top, screenHeight);
+    p.Left = ReadLeft(iniPath, def.Left, screenWidth);
+    return p;
+}
+
 void StorePosition(const std::string& iniPath, WindowPos pos) {
     platform::TIniFile ini(iniPath);
     ini.WriteIntegers(kSection, {{"Top", pos.Top}, {"Left", pos.Left}});

@@ -293,13 +293,12 @@ void TMainForm::FormCreate(QObject*) {
     // off screen and copies it in one step.
     platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
 
-    const std::string path = IniFileName();
     // By the window's real size on the screen.
     const platform::ScreenRect real = platform::WindowRect(*this);
-    const core::WindowPos def =
-        core::DefaultPosition(platform::PrimaryWidth(), platform::PrimaryHeight(), real.Width, real.Height);
-    SetTop(core::ReadTop(path, def.Top, platform::PrimaryHeight()));
-    SetLeft(core::ReadLeft(path, def.Left, platform::PrimaryWidth()));
+    const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
+                                                    platform::PrimaryHeight(), real.Width, real.Height);
+    SetTop(p.Top);
+    SetLeft(p.Left);
 }
 
 void TMainForm::FormDestroy(QObject*) {

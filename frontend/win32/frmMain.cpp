@@ -107,14 +107,9 @@ void TMainForm::Close() {
 void TMainForm::FormCreate() {
     // Double buffering: every paint is put together off screen (Paint).
     // The toolbar draws in its one look, "Mac Style".
-    const int screenWidth = platform::PrimaryWidth();
-    const int screenHeight = platform::PrimaryHeight();
-    const core::WindowPos def = core::DefaultPosition(screenWidth, screenHeight, Width(), Height());
-    const std::string path = IniFileName();
-    const int top = core::ReadTop(path, def.Top, screenHeight);
-    SetPosition(Left(), top);
-    const int left = core::ReadLeft(path, def.Left, screenWidth);
-    SetPosition(left, Top());
+    const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
+                                                    platform::PrimaryHeight(), Width(), Height());
+    SetPosition(p.Left, p.Top);
 }
 
 void TMainForm::FormDestroy() {
