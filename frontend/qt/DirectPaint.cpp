@@ -76,8 +76,11 @@ int TDirectPaint::Grid() const {
 }
 
 bool TDirectPaint::Direct() {
+    // A translucent window's store clears what is painted, so everything
+    // sent would have to be painted: left to the toolkit.
     const QWindow* w = window_.windowHandle();
-    return w != nullptr && w->isExposed() && window_.backingStore() != nullptr && Grid() > 0;
+    return w != nullptr && w->isExposed() && window_.backingStore() != nullptr && Grid() > 0 &&
+           !window_.testAttribute(Qt::WA_TranslucentBackground);
 }
 
 void TDirectPaint::Damage(QWidget& child, TDirectlyPainted& painted, const QRect& area) {
@@ -109,19 +112,17 @@ void TDirectPaint::Flush() {
         parts_.clear();
         return;
     }
-    // Painted: the areas themselves. Sent: each child's bounding area, so
-    // that a few larger uploads replace many small ones; what lies between
-    // a child's areas is unchanged on screen and in the store alike.
+    // Painted: the areas themselves. Sent: the bounding area of the
+    // transparent children's and of the opaque ones', as few uploads cost
+    // the server less than many small ones; what lies between the areas is
+    // unchanged on screen and in the store alike.
     QRegion painted, sent;
-    QRect bounds;
-    for (size_t i = 0; i < parts_.size(); ++i) {
-        painted += parts_[i].area;
-        bounds |= parts_[i].area;
-        if (i + 1 == parts_.size() || parts_[i + 1].child != parts_[i].child) {
-            sent += bounds;
-            bounds = QRect();
-        }
+    QRect transparent, opaque;
+    for (const Part& part : parts_) {
+        painted += part.area;
+        (part.painted->Transparent() ? transparent : opaque) |= part.area;
     }
+    sent = QRegion(transparent) + opaque;
     const qreal dpr = dpr_;
     store->beginPaint(sent);
     QPaintDevice* device = store->paintDevice();
