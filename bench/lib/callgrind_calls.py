@@ -15,6 +15,11 @@ from collections import defaultdict
 
 DEFAULT_PATTERNS = [
     "TMainForm::Timer1Timer",
+    "core::TTick::Run",
+    "TValueLabel::SetValue",
+    "TDirectPaint::Flush",
+    "QPainter::drawGlyphRun",
+    "QBackingStore::flush",
     "TMainForm::Line::Set",
     "TColorSwatch::SetBaseColor",
     "TColorSwatch::RebuildBuffer",
