@@ -5,7 +5,7 @@ if(NOT GLIMMET_GUI)
 endif()
 
 add_library(glimmet_platform STATIC
-  Screen.h Desktop.h
+  Screen.h Desktop.h WindowGeometry.h
   ToolbarThemes.h ToolbarThemes.cpp
 )
 if(GLIMMET_PLATFORM STREQUAL "win32")

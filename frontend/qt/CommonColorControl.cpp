@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "platform/Screen.h"
+#include "platform/WindowGeometry.h"
 
 namespace {
 bool g_themesEnabled = true;

@@ -25,6 +25,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/ToolbarThemes.h"
+#include "platform/WindowGeometry.h"
 
 TMainForm* MainForm = nullptr;
 

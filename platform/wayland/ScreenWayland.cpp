@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
+#include "platform/WindowGeometry.h"
 #include "platform/wayland/PipeWireCast.h"
 #include "platform/wayland/Portal.h"
 

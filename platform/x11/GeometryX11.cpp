@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Screen.h"
+#include "platform/WindowGeometry.h"
 #include "platform/x11/Connection.h"
 
 namespace platform {
