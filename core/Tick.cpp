@@ -42,6 +42,7 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
     // the values keep the last colour read.
     if (const char* why = StateText(reader.State())) {
         Set(Pix, why, r);
+        showsPosition_ = false;
         return r;
     }
     platform::ScreenPoint p;
@@ -53,12 +54,21 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
     const std::int64_t dy = std::int64_t{p.Y} - window.Top;
     if (IsOverWindow(dx, dy, window.Width, window.Height)) {
         Set(Pix, "No pix", r);
+        showsPosition_ = false;
         return r;
     }
     const colour::TColor s = reader.Pixel(p);
     r.Sampled = true;
     r.Colour = s;
-    Set(Pix, PositionText(p.X, p.Y), r);
+    if (!showsPosition_ || p.X != position_.X || p.Y != position_.Y) {
+        Set(Pix, PositionText(p.X, p.Y), r);
+        showsPosition_ = true;
+        position_ = p;
+    }
+    if (showsColour_ && s == colour_)
+        return r;
+    showsColour_ = true;
+    colour_ = s;
 
     colour::TRGB rgb;
     colour::ColorToRGBRec(s, rgb);

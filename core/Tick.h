@@ -36,6 +36,13 @@ private:
     void Set(TValueLine line, const char* text, TResult& r);
 
     std::array<std::string, kValueLines> texts_;
+    // What the texts were last made from, so that a still pointer over a
+    // still screen costs two comparisons: the position the position line
+    // shows (while it shows one) and the colour the values show.
+    bool showsPosition_ = false;
+    platform::ScreenPoint position_;
+    bool showsColour_ = false;
+    colour::TColor colour_ = 0;
 };
 
 }  // namespace core

@@ -82,6 +82,12 @@ TEST(Tick, OverItsOwnWindowOnlyThePositionLineChanges) {
         EXPECT_EQ(t.Text(core::Pix), "No pix");
         EXPECT_EQ(t.Text(core::RGB), rgb);
     }
+    // Back at the first point: the position line shows it again.
+    s.pointer = {kWindow.Left, kWindow.Top};
+    EXPECT_EQ(t.Run(s, kWindow).Changed & (1u << core::Pix), 1u << core::Pix);
+    EXPECT_EQ(t.Text(core::Pix), "At: 100,200");
+    EXPECT_EQ(t.Text(core::RGB), "255,255,255");
+
     // The window's real size decides: a scaled window is larger.
     s.pointer = {kWindow.Left + 150, kWindow.Top + 10};
     EXPECT_TRUE(t.Run(s, kWindow).Sampled);
