@@ -16,22 +16,15 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.append(os.path.join(HERE, "..", "blackbox"))
+from desktop import wait_for  # noqa: E402,F401  (also used by the tests)
+
 WIDTH, HEIGHT = 1024, 768
-
-
-def wait_for(what, condition, timeout=10.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(interval)
 
 
 class Session:
