@@ -237,8 +237,12 @@ class Desktop:
         """Whether the window is viewable (mapped, with mapped ancestors)."""
         return "IsViewable" in self.run(["xwininfo", "-id", str(wid)], check=False)
 
+    def managed(self):
+        """Whether a window manager runs on this desktop."""
+        return self.openbox is not None
+
     def active_window(self):
-        argv = ["xdotool", "getactivewindow" if self.openbox else "getwindowfocus"]
+        argv = ["xdotool", "getactivewindow" if self.managed() else "getwindowfocus"]
         out = self.run(argv, check=False).strip()
         return int(out) if out.isdigit() else None
 
@@ -316,14 +320,15 @@ class Glimmet:
 
     def activate(self):
         # With no window manager to ask, the keyboard focus is set directly.
-        verb = "windowactivate" if self.d.openbox else "windowfocus"
+        verb = "windowactivate" if self.d.managed() else "windowfocus"
         self.d.run(["xdotool", verb, "--sync", str(self.wid)], check=False)
         wait_for("the window active", lambda: self.d.active_window() == self.wid)
 
-    def drag_by(self, dx, dy):
-        """Drags the window by its "RGB:" caption; its new (left, top)."""
+    def drag_by(self, dx, dy, at=(12, 66)):
+        """Drags the window by a point of its surface (by default the "RGB:"
+        caption); its new (left, top)."""
         left, top, _, _ = self.geometry()
-        self.d.drag(left + 12, top + 66, dx, dy)
+        self.d.drag(left + at[0], top + at[1], dx, dy)
         want = (left + dx, top + dy)
         return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
 

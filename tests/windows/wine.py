@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "blackbox"))
-from desktop import Desktop, TITLE, wait_for  # noqa: E402
+from desktop import Desktop, Glimmet, TITLE, wait_for  # noqa: E402
 
 EXE = os.environ.get("GLIMMET_EXE", "")
 # Not Wine's own fallback of 1024 x 768, so that a run without a display
@@ -56,6 +56,10 @@ class WineDesktop(Desktop):
             # done before anything is sampled.
             self.wine(["wineboot", "-i"], timeout=120)
         self.set_dpi(96)
+
+    def managed(self):
+        # run.sh's desktop runs openbox of its own.
+        return True
 
     def active_window(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
@@ -108,21 +112,23 @@ def session():
     return _session
 
 
-class WineGlimmet:
+class WineGlimmet(Glimmet):
     """A copy of glimmet.exe in a folder of its own, started there by Wine."""
 
     def __init__(self, desktop, folder, wait=True):
         self.d = desktop
         self.folder = folder
+        self.user = None
         os.makedirs(folder, exist_ok=True)
         self.exe = os.path.join(folder, "glimmet.exe")
         if not os.path.exists(self.exe):
             shutil.copy2(EXE, self.exe)
         # The wine launcher execs into the program's own process: this pid
-        # is the one Wine puts on the program's X windows.
+        # is the one Wine puts on the program's X windows. Not through pipes:
+        # the Wine processes it may start would hold them open.
         self.proc = subprocess.Popen(["wine", self.exe], env=desktop.env, cwd="/",
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.pid = self.proc.pid
+        self._pid = self.proc.pid
         self.wid = None
         if wait:
             self.wait_window()
@@ -146,36 +152,6 @@ class WineGlimmet:
         """Every viewable X window of this program."""
         return [int(w) for w in self.d.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
                                            check=False).split()]
-
-    def running(self):
-        return self.proc.poll() is None
-
-    @property
-    def ini(self):
-        return os.path.join(self.folder, "glimmet.ini")
-
-    def geometry(self):
-        return self.d.geometry(self.wid)
-
-    def activate(self):
-        self.d.run(["xdotool", "windowactivate", "--sync", str(self.wid)], check=False)
-        wait_for("the window active", lambda: self.d.active_window() == self.wid)
-
-    def drag_by(self, dx, dy, at=(12, 66)):
-        """Drags the window by a point of its surface (the "RGB:" caption);
-        its new (left, top)."""
-        left, top, _, _ = self.geometry()
-        self.d.drag(left + at[0], top + at[1], dx, dy)
-        want = (left + dx, top + dy)
-        return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
-
-    def copy(self, key):
-        """Presses a copy key with the window active; the clipboard's text."""
-        self.d.set_clipboard("-")
-        self.activate()
-        self.d.key(key)
-        return wait_for("the clipboard filled by " + key,
-                        lambda: (lambda c: c if c not in (None, "-") else None)(self.d.clipboard()), timeout=5)
 
     def wait_exit(self, timeout=15):
         try:
