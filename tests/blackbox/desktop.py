@@ -333,12 +333,23 @@ class Glimmet:
         return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
 
     def copy(self, key):
-        """Presses a copy key with the window active; the clipboard's text."""
+        """Presses a copy key with the window active; the clipboard's text.
+        A key the X server delivers while focus is still moving is lost, as
+        it would be for a person, who presses it again: so does this, once."""
         self.d.set_clipboard("-")
-        self.activate()
-        self.d.key(key)
-        return wait_for("the clipboard filled by " + key, lambda: (lambda c: c if c not in (None, "-") else None)(
-            self.d.clipboard()), timeout=5)
+
+        def filled():
+            c = self.d.clipboard()
+            return c if c not in (None, "-") else None
+
+        for attempt in (1, 2):
+            self.activate()
+            self.d.key(key)
+            try:
+                return wait_for("the clipboard filled by " + key, filled, timeout=3 if attempt == 1 else 5)
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def wait_exit(self, timeout=10):
         try:
