@@ -84,6 +84,15 @@ public:
         return cast_->Frame(stream).Pixel(bx, by);
     }
 
+    void Block(ScreenPoint p, int side, colour::TColor* out) override {
+        // From the kept frame of the pointer's monitor, in its own pixels.
+        if (failed_ == ScreenState::Ready && cast_ && known_ && p.X == point_.X && p.Y == point_.Y) {
+            cast_->Frame(stream_).Block(bufferX_, bufferY_, side, out);
+            return;
+        }
+        TScreenReader::Block(p, side, out);
+    }
+
 private:
     void Connect() {
         std::string token;
