@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
 #include <QWindow>
 
 #include "frontend/qt/Application.h"
@@ -19,9 +20,11 @@
 #include "core/Actions.h"
 #include "core/Layout.h"
 #include "core/Sampling.h"
+#include "core/Zoom.h"
 #include "frontend/qt/ValueLabel.h"
 #include "frontend/qt/ColorSwatch.h"
 #include "frontend/qt/DirectPaint.h"
+#include "frontend/qt/ZoomView.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/ToolbarThemes.h"
@@ -76,12 +79,16 @@ QKeySequence KeyOf(int key) {
     int qt = 0;
     if (vk == core::kVkEscape)
         qt = Qt::Key_Escape;
+    else if (vk >= core::kVkLeft && vk <= core::kVkDown)
+        qt = (vk == core::kVkLeft ? Qt::Key_Left : vk == core::kVkUp ? Qt::Key_Up : vk == core::kVkRight ? Qt::Key_Right : Qt::Key_Down);
     else if (vk >= core::kVkF1 && vk < core::kVkF1 + 24)
         qt = Qt::Key_F1 + (vk - core::kVkF1);
     else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
         qt = vk;
     if (key & core::kCtrl)
         qt |= Qt::CTRL;
+    if (key & core::kShift)
+        qt |= Qt::SHIFT;
     return QKeySequence(qt);
 }
 
@@ -185,6 +192,11 @@ TMainForm::TMainForm(QWidget* parent)
     Label5 = findChild<QLabel*>(QStringLiteral("Label5"), Qt::FindDirectChildrenOnly);
     ColorSwatch1 = findChild<TColorSwatch*>(QStringLiteral("ColorSwatch1"), Qt::FindDirectChildrenOnly);
     ColorSwatch1->SetDirectPaint(direct_.get());
+    zoomView = new TZoomView(this);
+    zoomView->setObjectName(QStringLiteral("Zoom1"));
+    zoomView->setGeometry(ToQRect(core::ZoomRect(core::kLayoutDpi)));
+    zoomView->SetDirectPaint(direct_.get());
+    zoomView->hide();
     TBXToolbar1 = toolbar;
     platform::AddThemedToolbar(TBXToolbar1);
 
@@ -227,6 +239,7 @@ TMainForm::TMainForm(QWidget* parent)
         addAction(again);
         connect(again, &QAction::triggered, this, [this] { screen_->Reconnect(); });
     }
+    AddZoomKeys();
     actCopyRGB = findChild<QAction*>(QStringLiteral("actCopyRGB"), Qt::FindDirectChildrenOnly);
     actCopyHSB = findChild<QAction*>(QStringLiteral("actCopyHSB"), Qt::FindDirectChildrenOnly);
     actCopyCMYK = findChild<QAction*>(QStringLiteral("actCopyCMYK"), Qt::FindDirectChildrenOnly);
@@ -253,6 +266,50 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm() {
     if (MainForm == this)
         MainForm = nullptr;
+}
+
+// F2 shows or hides the zoom; where the pointer can be moved, the arrows
+// move it by a pixel and Shift+arrows by ten.
+void TMainForm::AddZoomKeys() {
+    auto* zoom = new QAction(this);
+    zoom->setObjectName(QStringLiteral("actZoom"));
+    zoom->setShortcut(KeyOf(core::kZoomKey));
+    zoom->setShortcutContext(Qt::WindowShortcut);
+    addAction(zoom);
+    connect(zoom, &QAction::triggered, this, [this] { ShowZoom(!tick_.ZoomShown()); });
+    if (!screen_->CanMovePointer())
+        return;
+    for (const core::TNudge& n : core::Nudges()) {
+        auto* a = new QAction(this);
+        a->setShortcut(KeyOf(n.Key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setAutoRepeat(true);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, &n] { screen_->MovePointerBy(n.Dx, n.Dy); });
+    }
+}
+
+void TMainForm::ShowZoom(bool shown) {
+    tick_.ShowZoom(shown);
+    setFixedSize(core::kFormWidth, core::FormHeight(shown, core::kLayoutDpi));
+    zoomView->SetBlock(tick_.Zoom());
+    zoomView->setVisible(shown);
+    direct_->Invalidate();
+    if (!shown)
+        return;
+    // Grown near the bottom edge, the window moves up to keep the zoom on
+    // the monitor it is on.
+    const QScreen* s = screen();
+    const platform::ScreenRect w = platform::WindowRect(*this);
+    if (s == nullptr || w.Width == 0)
+        return;
+    const QRect a = s->availableGeometry();
+    const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
+    const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
+    const std::int32_t top = core::TopToFit(w.Top, w.Left, core::FormHeight(true, qRound(core::kLayoutDpi * devicePixelRatioF())),
+                                            {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y});
+    if (top != w.Top)
+        SetTop(top);
 }
 
 void TMainForm::SetUpLabel(QLabel* l, const QString& text) {
@@ -294,16 +351,23 @@ void TMainForm::FormCreate(QObject*) {
     // off screen and copies it in one step.
     platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
 
+    zoomStored_ = core::ReadZoom(IniFileName());
+    if (zoomStored_)
+        ShowZoom(true);
     // By the window's real size on the screen.
     const platform::ScreenRect real = platform::WindowRect(*this);
     const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
                                                     platform::PrimaryHeight(), real.Width, real.Height);
     SetTop(p.Top);
     SetLeft(p.Left);
+    if (zoomStored_)
+        ShowZoom(true);
 }
 
 void TMainForm::FormDestroy(QObject*) {
     core::StorePosition(IniFileName(), {Top(), Left()});
+    if (tick_.ZoomShown() != zoomStored_)
+        core::StoreZoom(IniFileName(), tick_.ZoomShown());
 }
 
 void TMainForm::FormShow(QObject*) {}
@@ -319,6 +383,8 @@ void TMainForm::Timer1Timer(QObject*) {
     const core::TTick::TResult r = tick_.Run(*screen_, {w.Left, w.Top, w.Width, w.Height});
     if (r.Sampled)
         ColorSwatch1->SetBaseColor(r.Colour);
+    if (r.ZoomChanged)
+        zoomView->SetBlock(tick_.Zoom());
     for (int line = 0; r.Changed != 0 && line < core::kValueLines; ++line)
         if (r.Changed & (1u << line))
             lines_[static_cast<std::size_t>(line)]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
@@ -338,7 +404,9 @@ void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
 
 void TMainForm::actHelpExecute(QObject*) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1((shareByConsent_ ? core::HelpTextWithShare() : core::HelpText()).c_str());
+    QString text = QString::fromLatin1(
+        core::HelpTextWithZoom(shareByConsent_ ? core::HelpTextWithShare() : core::HelpText(), screen_->CanMovePointer())
+            .c_str());
     text.remove(QLatin1Char('\r'));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);

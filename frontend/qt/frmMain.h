@@ -22,6 +22,7 @@ class QTimer;
 class TColorSwatch;
 class TDirectPaint;
 class TValueLabel;
+class TZoomView;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -84,8 +85,13 @@ protected:
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
 
+    // The zoom view below the face; the window grows by it.
+    TZoomView* zoomView = nullptr;
+    void ShowZoom(bool shown);
+
 private:
     QAction* MakeAction(const core::TActionSpec& spec);
+    void AddZoomKeys();
     static void SetUpLabel(QLabel* l, const QString& text);
 
     std::unique_ptr<platform::TScreenReader> screen_;
@@ -94,6 +100,8 @@ private:
     std::array<TValueLabel*, core::kValueLines> lines_{};
     // What a tick changes goes straight to the screen.
     std::unique_ptr<TDirectPaint> direct_;
+
+    bool zoomStored_ = false;  // the zoom's state in the INI file at start
 
     // Dragging by hand where the window manager offers no move.
     bool dragging_ = false;
