@@ -27,6 +27,8 @@ packages=(
   libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
   xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
   python3-dbus python3-gi qt6-wayland util-linux procps
+  # accessibility tests
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -290,26 +290,25 @@ void TMainForm::AddZoomKeys() {
 }
 
 void TMainForm::ShowZoom(bool shown) {
+    // The device pixel the window starts at: the toolkit's scaled resize
+    // may round it away.
+    const platform::ScreenRect before = platform::WindowRect(*this);
     tick_.ShowZoom(shown);
     setFixedSize(core::kFormWidth, core::FormHeight(shown, core::kLayoutDpi));
     zoomView->SetBlock(tick_.Zoom());
     zoomView->setVisible(shown);
     direct_->Invalidate();
-    if (!shown)
-        return;
+    std::int32_t top = before.Top;
     // Grown near the bottom edge, the window moves up to keep the zoom on
     // the monitor it is on.
-    const QScreen* s = screen();
-    const platform::ScreenRect w = platform::WindowRect(*this);
-    if (s == nullptr || w.Width == 0)
-        return;
-    const QRect a = s->availableGeometry();
-    const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
-    const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
-    const std::int32_t top = core::TopToFit(w.Top, w.Left, core::FormHeight(true, qRound(core::kLayoutDpi * devicePixelRatioF())),
-                                            {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y});
-    if (top != w.Top)
-        SetTop(top);
+    if (const QScreen* s = screen(); shown && s != nullptr) {
+        const QRect a = s->availableGeometry();
+        const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
+        const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
+        top = core::TopToFit(before.Top, before.Left, core::FormHeight(true, qRound(core::kLayoutDpi * devicePixelRatioF())),
+                             {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y});
+    }
+    platform::MoveWindow(*this, {before.Left, top});
 }
 
 void TMainForm::SetUpLabel(QLabel* l, const QString& text) {
