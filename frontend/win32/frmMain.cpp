@@ -21,6 +21,9 @@ constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kTimer1Interval = 1;  // the system raises it to its minimum
 // WM_COMMAND identifiers: this plus the action's index.
 constexpr int kFirstCommand = 100;
+// The zoom's key, and the nudges' from this on.
+constexpr int kZoomCommand = 90;
+constexpr int kFirstNudge = 80;
 const wchar_t* const kIniWarning = L"Fail to access to the ini-file. Window pos will not be storaged...";
 
 std::size_t ChildIndex(const core::TChild& child) {
@@ -57,6 +60,9 @@ TMainForm::TMainForm() {
 
     ColorSwatch1.Create(Handle());
     TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child("TBXToolbar1").Text));
+    accessibleLines_.Create(
+        Handle(), [this](core::TValueLine line) -> const std::wstring& { return texts_[ChildIndex(core::ChildOf(line))]; },
+        [this](HDC dc, const RECT& area) { Paint(dc, area); });
 
     // The action list: toolbar buttons and keys both send the action's
     // command to this window.
@@ -72,10 +78,17 @@ TMainForm::TMainForm() {
         a.cmd = static_cast<WORD>(kFirstCommand + i);
         keys.push_back(a);
     }
+    reader_ = platform::CreateScreenReader();
+    keys.push_back(ACCEL{FVIRTKEY, static_cast<WORD>(core::kZoomKey), static_cast<WORD>(kZoomCommand)});
+    if (reader_->CanMovePointer())
+        for (std::size_t i = 0; i < core::Nudges().size(); ++i) {
+            const int key = core::Nudges()[i].Key;
+            keys.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | ((key & core::kShift) != 0 ? FSHIFT : 0)),
+                                 static_cast<WORD>(key & 0xFF), static_cast<WORD>(kFirstNudge + i)});
+        }
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
-    reader_ = platform::CreateScreenReader();
     ::SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
 
     try {
@@ -107,9 +120,47 @@ void TMainForm::Close() {
 void TMainForm::FormCreate() {
     // Double buffering: every paint is put together off screen (Paint).
     // The toolbar draws in its one look, "Mac Style".
+    zoomStored_ = core::ReadZoom(IniFileName());
+    if (zoomStored_)
+        ShowZoom(true);
     const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
                                                     platform::PrimaryHeight(), Width(), Height());
     SetPosition(p.Left, p.Top);
+    if (zoomStored_)
+        ShowZoom(true);
+}
+
+void TMainForm::ShowZoom(bool shown) {
+    tick_.ShowZoom(shown);
+    RenderZoom();
+    ::SetWindowPos(Handle(), nullptr, 0, 0, core::FormWidth(dpi_), core::FormHeight(shown, dpi_),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    if (!shown)
+        return;
+    // Grown near the bottom edge, the window moves up to keep the zoom on
+    // the monitor it is on.
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &mi))
+        return;
+    const RECT& a = mi.rcWork;
+    const int top = core::TopToFit(Top(), Left(), core::FormHeight(true, dpi_),
+                                   {a.left, a.top, a.right - a.left, a.bottom - a.top});
+    if (top != Top())
+        SetPosition(Left(), top);
+}
+
+RECT TMainForm::ZoomArea() const {
+    const core::TRect r = core::ZoomRect(dpi_);
+    return RECT{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
+}
+
+void TMainForm::RenderZoom() {
+    if (zoom_.Bits() == nullptr)
+        return;
+    ::GdiFlush();
+    zoomPicture_.Render(zoom_.Bits(), static_cast<std::size_t>(zoom_.Width()), tick_.Zoom());
 }
 
 void TMainForm::FormDestroy() {
@@ -117,6 +168,8 @@ void TMainForm::FormDestroy() {
         return;
     stored_ = true;
     core::StorePosition(IniFileName(), {Top(), Left()});
+    if (tick_.ZoomShown() != zoomStored_)
+        core::StoreZoom(IniFileName(), tick_.ZoomShown());
 }
 
 std::string TMainForm::IniFileName() { return core::IniFilePath(); }
@@ -151,6 +204,8 @@ void TMainForm::ApplyDpi(int dpi) {
     ColorSwatch1.SetBounds(ChildRect(core::Child("ColorSwatch1")), core::SwatchLineWidth(dpi),
                            core::SwatchCorner(dpi), &background_);
 
+    accessibleLines_.SetBounds(dpi);
+
     const RECT bar = ChildRect(core::Child("TBXToolbar1"));
     const int count = static_cast<int>(core::ToolbarActions().size());
     TBXToolbar1.SetBounds(bar, (bar.right - bar.left) / count, &background_);
@@ -163,13 +218,29 @@ void TMainForm::ApplyDpi(int dpi) {
     }
     TBXToolbar1.SetButtons(std::move(buttons));
 
-    ::SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int side = core::ZoomRect(dpi).Width;
+    zoom_.Resize(side, side);
+    zoomPicture_.SetSize(side, core::SwatchLineWidth(dpi));
+    RenderZoom();
+
+    ::SetWindowPos(Handle(), nullptr, 0, 0, width, core::FormHeight(tick_.ZoomShown(), dpi),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!::IsIconic(Handle()))
         ::GetWindowRect(Handle(), &place_);
     ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void TMainForm::Paint(HDC dc, const RECT& area) {
+void TMainForm::Paint(HDC dc, const RECT& requested) {
+    // The zoom's picture is copied as it is; the face is put together below.
+    const RECT zoomArea = ZoomArea();
+    RECT z;
+    if (tick_.ZoomShown() && ::IntersectRect(&z, &requested, &zoomArea))
+        ::BitBlt(dc, z.left, z.top, z.right - z.left, z.bottom - z.top, zoom_.Dc(), z.left - zoomArea.left,
+                 z.top - zoomArea.top, SRCCOPY);
+    const RECT face{0, 0, buffer_.Width(), buffer_.Height()};
+    RECT area;
+    if (!::IntersectRect(&area, &requested, &face))
+        return;
     HDC mem = buffer_.Dc();
     if (mem == nullptr)
         return;
@@ -207,6 +278,11 @@ void TMainForm::Timer1Timer() {
     const core::TTick::TResult r = tick_.Run(*reader_, window);
     if (r.Sampled)
         ColorSwatch1.SetBaseColor(r.Colour);
+    if (r.ZoomChanged) {
+        RenderZoom();
+        const RECT area = ZoomArea();
+        ::InvalidateRect(Handle(), &area, FALSE);
+    }
     if (r.Changed == 0)
         return;
     for (int line = 0; line < core::kValueLines; ++line) {
@@ -215,7 +291,8 @@ void TMainForm::Timer1Timer() {
         const core::TChild& child = core::ChildOf(static_cast<core::TValueLine>(line));
         platform::win32::Widen(tick_.Text(static_cast<core::TValueLine>(line)), texts_[ChildIndex(child)]);
         const RECT rect = ChildRect(child);
-        ::InvalidateRect(Handle(), &rect, FALSE);
+        // With the accessible line lying over it, which paints it.
+        ::RedrawWindow(Handle(), &rect, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 }
 
@@ -234,7 +311,9 @@ void TMainForm::actCloseExecute(const core::TActionSpec&) { Application().Termin
 void TMainForm::actMinimizeExecute(const core::TActionSpec&) { ::ShowWindow(Handle(), SW_MINIMIZE); }
 
 void TMainForm::actHelpExecute(const core::TActionSpec&) {
-    Application().MessageBox(Handle(), platform::win32::Widen(core::HelpText()), L"Help", MB_OK | MB_ICONINFORMATION);
+    Application().MessageBox(Handle(),
+                             platform::win32::Widen(core::HelpTextWithZoom(core::HelpText(), reader_->CanMovePointer())),
+                             L"Help", MB_OK | MB_ICONINFORMATION);
 }
 
 namespace {
@@ -312,7 +391,17 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_COMMAND: {
-        const int id = LOWORD(wParam) - kFirstCommand;
+        const int command = LOWORD(wParam);
+        if (command == kZoomCommand) {
+            ShowZoom(!tick_.ZoomShown());
+            return 0;
+        }
+        if (command >= kFirstNudge && command < kFirstNudge + static_cast<int>(core::kNudgeCount)) {
+            const core::TNudge& n = core::Nudges()[static_cast<std::size_t>(command - kFirstNudge)];
+            reader_->MovePointerBy(n.Dx, n.Dy);
+            return 0;
+        }
+        const int id = command - kFirstCommand;
         if (id >= 0 && id < static_cast<int>(core::kActionCount)) {
             Execute(static_cast<std::size_t>(id));
             return 0;

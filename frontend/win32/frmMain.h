@@ -10,6 +10,8 @@
 #include "core/Actions.h"
 #include "core/Layout.h"
 #include "core/Tick.h"
+#include "core/Zoom.h"
+#include "frontend/win32/AccessibleLines.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/ColorSwatch.h"
 #include "frontend/win32/Gdi.h"
@@ -49,17 +51,23 @@ public:
     void actCopyExecute(const core::TActionSpec& Sender);
     void ApplicationEvents1Exception(TWindow* Sender, std::exception_ptr E);
 
+    // Shows or hides the zoom below the face; the window grows by it.
+    void ShowZoom(bool shown);
+
 private:
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Execute(std::size_t action);
     void ApplyDpi(int dpi);
     void Paint(HDC dc, const RECT& area);
     RECT ChildRect(const core::TChild& child) const;
+    RECT ZoomArea() const;
+    void RenderZoom();
     void SetPosition(int left, int top);
     static std::string IniFileName();
 
     TColorSwatch ColorSwatch1;
     TToolbar TBXToolbar1;
+    TAccessibleLines accessibleLines_;
     AccelPtr ActionList1;
 
     core::TTick tick_;
@@ -74,6 +82,10 @@ private:
     TDib picture_;  // the background, ready to copy
     TDib buffer_;   // where a paint is put together
     FontPtr font_;
+
+    TDib zoom_;  // the zoom's picture, ready to copy
+    core::TZoomPicture zoomPicture_;
+    bool zoomStored_ = false;  // the zoom's state in the INI file at start
 
     int dpi_ = core::kLayoutDpi;
     RECT place_{};
