@@ -6,6 +6,7 @@
 #        time per phase, in slices of BENCH_SLICE_SECONDS, 2),
 #        BENCH_DPI (96; 144 or 192 sets Xft.dpi on the bench's desktop, so
 #        the program runs scaled),
+#        BENCH_ZOOM=1 runs the program with its zoom shown,
 #        BENCH_EXTRA_STARTS (2: starts per run beyond the measured one, for
 #        the time to the first window),
 #        BENCH_PROFILE=1 adds callgrind profiles, pointer still then moving
@@ -222,11 +223,17 @@ phase() {
   kill -CONT "$app" "$floor"
 }
 
+# The program's INI for a fresh start: none, or one that shows the zoom.
+fresh_ini() {
+  rm -f "$WORK/app/glimmet.ini"
+  if [ "${BENCH_ZOOM:-0}" = 1 ]; then printf '[View]\nZoom=1\n' >"$WORK/app/glimmet.ini"; fi
+}
+
 one_run() {
   local run="$1"
   echo "run $run/$RUNS ..."
   # The program: a fresh start each run, in a folder of its own.
-  rm -f "$WORK/app/glimmet.ini"
+  fresh_ini
   "$TOOLS/pointer_driver" park "${PARK[@]}"
   counted program
   start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
@@ -276,7 +283,7 @@ one_run() {
   # Start-up is short and noisy: a few more starts of each, alternating.
   local i
   for i in $(seq "$EXTRA_STARTS"); do
-    rm -f "$WORK/app/glimmet.ini"
+    fresh_ini
     start_app glimmet "$WORK/app/glimmet"
     record "$run" program "start$i" map_ms "$APP_MAP_MS"
     record "$run" program "start$i" map_cpu_ms "$APP_CPU_MS"
@@ -399,7 +406,7 @@ printf "  %-32s %-26s %-26s\n" "  CPU used until then (ms)" "$(cell program all 
 # ---- where the program's X traffic goes -------------------------------------
 echo
 echo "== X traffic of the program per tick, pointer moving (RECORD, every request, reply and event) =="
-rm -f "$WORK/app/glimmet.ini"
+fresh_ini
 "$TOOLS/pointer_driver" park "${PARK[@]}"
 counted program
 start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
@@ -488,7 +495,7 @@ if [ "$PROFILE" = 1 ]; then
   command -v valgrind >/dev/null || desk_die "valgrind is needed for BENCH_PROFILE=1"
   echo
   echo "== callgrind: program and floor after start-up, pointer still then moving, ${PROFILE_SECONDS} s each =="
-  rm -f "$WORK/app/glimmet.ini"
+  fresh_ini
   "$TOOLS/pointer_driver" park "${PARK[@]}"
   cg_profile program "$WORK/app/glimmet"
   cg_profile floor "$TOOLS/tick_floor"

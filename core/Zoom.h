@@ -7,6 +7,7 @@
 #include <string>
 
 #include "colour/ColorObject.h"
+#include "core/Actions.h"
 #include "core/Layout.h"
 
 namespace core {
@@ -72,7 +73,7 @@ constexpr int kVkLeft = 37;
 constexpr int kVkUp = 38;
 constexpr int kVkRight = 39;
 constexpr int kVkDown = 40;
-constexpr int kZoomKey = 113;  // F2
+constexpr int kZoomKey = kVkF2;
 constexpr int kNudgeBigStep = 10;
 
 struct TNudge {

@@ -80,7 +80,10 @@ QKeySequence KeyOf(int key) {
     if (vk == core::kVkEscape)
         qt = Qt::Key_Escape;
     else if (vk >= core::kVkLeft && vk <= core::kVkDown)
-        qt = (vk == core::kVkLeft ? Qt::Key_Left : vk == core::kVkUp ? Qt::Key_Up : vk == core::kVkRight ? Qt::Key_Right : Qt::Key_Down);
+        qt = vk == core::kVkLeft    ? Qt::Key_Left
+             : vk == core::kVkUp    ? Qt::Key_Up
+             : vk == core::kVkRight ? Qt::Key_Right
+                                    : Qt::Key_Down;
     else if (vk >= core::kVkF1 && vk < core::kVkF1 + 24)
         qt = Qt::Key_F1 + (vk - core::kVkF1);
     else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
@@ -305,7 +308,8 @@ void TMainForm::ShowZoom(bool shown) {
         const QRect a = s->availableGeometry();
         const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
         const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
-        top = core::TopToFit(before.Top, before.Left, core::FormHeight(true, qRound(core::kLayoutDpi * devicePixelRatioF())),
+        const int dpi = qRound(core::kLayoutDpi * devicePixelRatioF());
+        top = core::TopToFit(before.Top, before.Left, core::FormHeight(true, dpi),
                              {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y});
     }
     platform::MoveWindow(*this, {before.Left, top});
@@ -403,9 +407,8 @@ void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
 
 void TMainForm::actHelpExecute(QObject*) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1(
-        core::HelpTextWithZoom(shareByConsent_ ? core::HelpTextWithShare() : core::HelpText(), screen_->CanMovePointer())
-            .c_str());
+    const std::string& help = shareByConsent_ ? core::HelpTextWithShare() : core::HelpText();
+    QString text = QString::fromLatin1(core::HelpTextWithZoom(help, screen_->CanMovePointer()).c_str());
     text.remove(QLatin1Char('\r'));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);

@@ -41,7 +41,8 @@ void TAccessibleLines::Create(HWND parent, TText text, TPaint paint) {
     for (const auto* set : {&names_, &values_})
         for (HWND w : *set)
             if (w != nullptr)
-                ::SetWindowSubclass(w, Proc, static_cast<UINT_PTR>(::GetDlgCtrlID(w)), reinterpret_cast<DWORD_PTR>(this));
+                ::SetWindowSubclass(w, Proc, static_cast<UINT_PTR>(::GetDlgCtrlID(w)),
+                                    reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TAccessibleLines::SetBounds(int dpi) {

@@ -61,7 +61,8 @@ TMainForm::TMainForm() {
     ColorSwatch1.Create(Handle());
     TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child("TBXToolbar1").Text));
     accessibleLines_.Create(
-        Handle(), [this](core::TValueLine line) -> const std::wstring& { return texts_[ChildIndex(core::ChildOf(line))]; },
+        Handle(),
+        [this](core::TValueLine line) -> const std::wstring& { return texts_[ChildIndex(core::ChildOf(line))]; },
         [this](HDC dc, const RECT& area) { Paint(dc, area); });
 
     // The action list: toolbar buttons and keys both send the action's
@@ -311,9 +312,8 @@ void TMainForm::actCloseExecute(const core::TActionSpec&) { Application().Termin
 void TMainForm::actMinimizeExecute(const core::TActionSpec&) { ::ShowWindow(Handle(), SW_MINIMIZE); }
 
 void TMainForm::actHelpExecute(const core::TActionSpec&) {
-    Application().MessageBox(Handle(),
-                             platform::win32::Widen(core::HelpTextWithZoom(core::HelpText(), reader_->CanMovePointer())),
-                             L"Help", MB_OK | MB_ICONINFORMATION);
+    const std::string help = core::HelpTextWithZoom(core::HelpText(), reader_->CanMovePointer());
+    Application().MessageBox(Handle(), platform::win32::Widen(help), L"Help", MB_OK | MB_ICONINFORMATION);
 }
 
 namespace {

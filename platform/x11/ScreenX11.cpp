@@ -1,5 +1,6 @@
 // Screen reads through XCB: one QueryPointer and one GetImage of the root
-// window per tick (1 x 1, or the zoom's block), nothing more. The root visual's channel masks turn the pixel into a TColor.
+// window per tick (1 x 1, or the zoom's block), nothing more. The root
+// visual's channel masks turn the pixel into a TColor.
 #include "platform/Screen.h"
 
 #include <QGuiApplication>

@@ -55,7 +55,6 @@ class ZoomSession(unittest.TestCase):
             scene.wait(5)
 
 
-
 def load_tests(loader, tests, pattern):
     # The session's own cases run in their own test.
     return loader.loadTestsFromTestCase(ZoomSession)

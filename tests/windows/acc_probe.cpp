@@ -44,7 +44,8 @@ BOOL CALLBACK Child(HWND w, LPARAM param) {
     // doesn't answer WM_GETOBJECT gets the system's standard object, which
     // is made here directly then.
     if (FAILED(got))
-        ::CreateStdAccessibleObject(w, static_cast<LONG>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc));
+        ::CreateStdAccessibleObject(w, static_cast<LONG>(OBJID_CLIENT), IID_IAccessible,
+                                    reinterpret_cast<void**>(&acc));
     if (acc != nullptr) {
         VARIANT self;
         ::VariantInit(&self);
