@@ -109,20 +109,9 @@ void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
         model_->OnException(E);
 }
 
-core::TRect TMainForm::Place() const {
-    return {place_.left, place_.top, place_.right - place_.left, place_.bottom - place_.top};
-}
-
 void TMainForm::MoveTo(int left, int top) {
     ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-int TMainForm::PrimaryWidth() const { return platform::PrimaryWidth(); }
-int TMainForm::PrimaryHeight() const { return platform::PrimaryHeight(); }
-
-void TMainForm::Quit() { Application().Terminate(); }
-
-void TMainForm::Minimize() { ::ShowWindow(Handle(), SW_MINIMIZE); }
 
 void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) {
     // At exit the window is gone: the box then has no owner.
@@ -130,8 +119,6 @@ void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::str
     Application().MessageBox(owner, platform::win32::Widen(text), platform::win32::Widen(caption),
                              MB_OK | (kind == core::TBoxKind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
-
-void TMainForm::SetSwatch(colour::TColor colour) { ColorSwatch1.SetBaseColor(colour); }
 
 void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
     const core::TChild& child = core::ChildOf(line);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/WindowModel.h"
+#include "frontend/win32/Application.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/ColorSwatch.h"
 #include "frontend/win32/Gdi.h"
@@ -36,17 +37,20 @@ public:
     void ApplicationEvents1Exception(std::exception_ptr E);
 
 private:
-    void Quit() override;
-    void Minimize() override;
+    // The host calls of the window model.
+    void Quit() override { Application().Terminate(); }
+    void Minimize() override { ::ShowWindow(Handle(), SW_MINIMIZE); }
     void ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) override;
     void SetClipboard(const std::string& text) override;
     void RepaintLine(core::TValueLine line, const std::string& text) override;
-    void SetSwatch(colour::TColor colour) override;
+    void SetSwatch(colour::TColor colour) override { ColorSwatch1.SetBaseColor(colour); }
     // Physical pixels; while minimised, the place it comes back to.
-    core::TRect Place() const override;
+    core::TRect Place() const override {
+        return {place_.left, place_.top, place_.right - place_.left, place_.bottom - place_.top};
+    }
     void MoveTo(int left, int top) override;
-    int PrimaryWidth() const override;
-    int PrimaryHeight() const override;
+    int PrimaryWidth() const override { return platform::PrimaryWidth(); }
+    int PrimaryHeight() const override { return platform::PrimaryHeight(); }
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ApplyDpi(int dpi);
