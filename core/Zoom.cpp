@@ -95,42 +95,16 @@ void StoreZoom(const std::string& iniPath, bool zoom) {
     platform::TIniFile(iniPath).WriteInteger(kViewSection, kZoomKeyName, zoom ? 1 : 0);
 }
 
-const std::array<TNudge, kNudgeCount>& Nudges() {
-    static const std::array<TNudge, kNudgeCount> nudges = {{
-        {kVkLeft, -1, 0},
-        {kVkRight, 1, 0},
-        {kVkUp, 0, -1},
-        {kVkDown, 0, 1},
-        {kShift | kVkLeft, -kNudgeBigStep, 0},
-        {kShift | kVkRight, kNudgeBigStep, 0},
-        {kShift | kVkUp, 0, -kNudgeBigStep},
-        {kShift | kVkDown, 0, kNudgeBigStep},
-    }};
-    return nudges;
-}
-
-const TNudge* FindNudge(int key) {
-    for (const TNudge& n : Nudges())
-        if (n.Key == key)
-            return &n;
-    return nullptr;
-}
-
-const std::string& ZoomHelpLines(bool canMovePointer) {
-    static const std::string zoom = "Zoom on/off - F2\r\n";
-    static const std::string both = zoom +
-                                    "Move 1 pixel - arrow keys\r\n"
-                                    "Move 10 pixels - Shift+arrow keys\r\n";
-    return canMovePointer ? both : zoom;
-}
-
-std::string HelpTextWithZoom(const std::string& help, bool canMovePointer) {
-    static const std::string after = "Copy Lab - Ctrl+F4\r\n";
-    std::string t = help;
-    const std::string::size_type at = t.find(after);
-    if (at != std::string::npos)
-        t.insert(at + after.size(), ZoomHelpLines(canMovePointer));
-    return t;
+TNudge NudgeOf(int key) {
+    const TKey k = DecodeKey(key);
+    const int step = k.Shift ? kNudgeBigStep : 1;
+    switch (k.Vk) {
+    case kVkLeft: return {-step, 0};
+    case kVkRight: return {step, 0};
+    case kVkUp: return {0, -step};
+    case kVkDown: return {0, step};
+    default: return {};
+    }
 }
 
 }  // namespace core

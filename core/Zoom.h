@@ -67,29 +67,12 @@ std::int32_t TopToFit(std::int32_t top, std::int32_t left, int windowHeight, con
 bool ReadZoom(const std::string& iniPath);
 void StoreZoom(const std::string& iniPath, bool zoom);
 
-// Pointer nudging by the arrow keys: one pixel, ten with Shift.
-constexpr int kShift = 0x2000;
-constexpr int kVkLeft = 37;
-constexpr int kVkUp = 38;
-constexpr int kVkRight = 39;
-constexpr int kVkDown = 40;
-constexpr int kZoomKey = kVkF2;
+// The pointer's move for a nudge action's key: one pixel, ten with Shift.
 constexpr int kNudgeBigStep = 10;
-
 struct TNudge {
-    int Key;  // virtual-key code, plus kShift
-    int Dx;
-    int Dy;
+    int Dx = 0;
+    int Dy = 0;
 };
-constexpr std::size_t kNudgeCount = 8;
-const std::array<TNudge, kNudgeCount>& Nudges();
-// The nudge of that key; nullptr when it is none.
-const TNudge* FindNudge(int key);
-
-// The help text's lines for the zoom key and, where the pointer can be
-// moved, for the arrows; each ends in CR LF.
-const std::string& ZoomHelpLines(bool canMovePointer);
-// help with those lines after its copy keys.
-std::string HelpTextWithZoom(const std::string& help, bool canMovePointer);
+TNudge NudgeOf(int key);
 
 }  // namespace core

@@ -3,17 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/PositionStore.h"
-#include "core/Sampling.h"
 #include "core/SwatchPicture.h"
 #include "frontend/win32/Application.h"
-#include "platform/IniFile.h"
 #include "platform/win32/Dpi.h"
 #include "platform/win32/Wide.h"
 
 namespace win32ui {
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -21,10 +16,6 @@ constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kTimer1Interval = 1;  // the system raises it to its minimum
 // WM_COMMAND identifiers: this plus the action's index.
 constexpr int kFirstCommand = 100;
-// The zoom's key, and the nudges' from this on.
-constexpr int kZoomCommand = 90;
-constexpr int kFirstNudge = 80;
-const wchar_t* const kIniWarning = L"Fail to access to the ini-file. Window pos will not be storaged...";
 
 std::size_t ChildIndex(const core::TChild& child) {
     return static_cast<std::size_t>(&child - core::Children().data());
@@ -33,8 +24,7 @@ std::size_t ChildIndex(const core::TChild& child) {
 }  // namespace
 
 TMainForm::TMainForm() {
-    MainForm = this;
-    Application().OnException = [this](std::exception_ptr e) { ApplicationEvents1Exception(this, e); };
+    Application().OnException = [this](std::exception_ptr e) { ApplicationEvents1Exception(e); };
 
     background96_ = LoadBackground();
     for (std::size_t i = 0; i < core::kImageCount; ++i)
@@ -59,34 +49,29 @@ TMainForm::TMainForm() {
                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED)));
 
     ColorSwatch1.Create(Handle());
-    TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child("TBXToolbar1").Text));
+    TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child(core::TChildId::Toolbar).Text));
     accessibleLines_.Create(
         Handle(),
         [this](core::TValueLine line) -> const std::wstring& { return texts_[ChildIndex(core::ChildOf(line))]; },
         [this](HDC dc, const RECT& area) { Paint(dc, area); });
 
+    const std::string ini = core::IniFilePath();
+    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
+                                                  platform::CreateScreenReader(ini), ini);
     // The action list: toolbar buttons and keys both send the action's
     // command to this window.
     std::vector<ACCEL> keys;
     const auto& actions = core::Actions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        const int key = actions[i].Key;
-        if (key == 0)
+        const core::TKey key = core::DecodeKey(actions[i].Key);
+        if (key.Vk == 0 || !model_->Offers(actions[i]))
             continue;
         ACCEL a{};
-        a.fVirt = static_cast<BYTE>(FVIRTKEY | ((key & core::kCtrl) != 0 ? FCONTROL : 0));
-        a.key = static_cast<WORD>(key & 0xFF);
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0) | (key.Shift ? FSHIFT : 0));
+        a.key = static_cast<WORD>(key.Vk);
         a.cmd = static_cast<WORD>(kFirstCommand + i);
         keys.push_back(a);
     }
-    reader_ = platform::CreateScreenReader();
-    keys.push_back(ACCEL{FVIRTKEY, static_cast<WORD>(core::kZoomKey), static_cast<WORD>(kZoomCommand)});
-    if (reader_->CanMovePointer())
-        for (std::size_t i = 0; i < core::Nudges().size(); ++i) {
-            const int key = core::Nudges()[i].Key;
-            keys.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | ((key & core::kShift) != 0 ? FSHIFT : 0)),
-                                 static_cast<WORD>(key & 0xFF), static_cast<WORD>(kFirstNudge + i)});
-        }
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
@@ -99,16 +84,11 @@ TMainForm::TMainForm() {
     }
 }
 
-TMainForm::~TMainForm() {
-    Close();
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() { Close(); }
 
 void TMainForm::Show() {
     ::ShowWindow(Handle(), SW_SHOWNORMAL);
     ::UpdateWindow(Handle());
-    FormShow();
 }
 
 void TMainForm::Close() {
@@ -118,65 +98,69 @@ void TMainForm::Close() {
     DestroyHandle();
 }
 
-void TMainForm::FormCreate() {
-    // Double buffering: every paint is put together off screen (Paint).
-    // The toolbar draws in its one look, "Mac Style".
-    zoomStored_ = core::ReadZoom(IniFileName());
-    if (zoomStored_)
-        ShowZoom(true);
-    const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
-                                                    platform::PrimaryHeight(), Width(), Height());
-    SetPosition(p.Left, p.Top);
-    if (zoomStored_)
-        ShowZoom(true);
+// The toolbar draws in its one look, "Mac Style" (Toolbar.cpp).
+void TMainForm::FormCreate() { model_->Restore(); }
+
+void TMainForm::FormDestroy() {
+    if (model_)
+        model_->Store();
 }
 
-void TMainForm::ShowZoom(bool shown) {
-    tick_.ShowZoom(shown);
-    RenderZoom();
-    ::SetWindowPos(Handle(), nullptr, 0, 0, core::FormWidth(dpi_), core::FormHeight(shown, dpi_),
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+void TMainForm::Timer1Timer() { model_->OnTick(); }
+
+void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
+    if (model_)
+        model_->OnException(E);
+}
+
+void TMainForm::MoveTo(int left, int top) {
+    ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) {
+    // At exit the window is gone: the box then has no owner.
+    HWND owner = Handle() != nullptr && ::IsWindowVisible(Handle()) ? Handle() : nullptr;
+    Application().MessageBox(owner, platform::win32::Widen(text), platform::win32::Widen(caption),
+                             MB_OK | (kind == core::TBoxKind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
+    const core::TChild& child = core::ChildOf(line);
+    platform::win32::Widen(text, texts_[ChildIndex(child)]);
+    const RECT rect = ChildRect(child);
+    // With the accessible line lying over it, which paints it.
+    ::RedrawWindow(Handle(), &rect, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int TMainForm::ShowZoom(bool shown) {
+    zoomShown_ = shown;
+    const int height = core::FormHeight(shown, dpi_);
+    ::SetWindowPos(Handle(), nullptr, 0, 0, core::FormWidth(dpi_), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::InvalidateRect(Handle(), nullptr, FALSE);
-    if (!shown)
+    return height;
+}
+
+void TMainForm::SetZoom(const core::TZoomBlock& block) {
+    if (zoom_.Bits() == nullptr)
         return;
-    // Grown near the bottom edge, the window moves up to keep the zoom on
-    // the monitor it is on.
+    ::GdiFlush();
+    zoomPicture_.Render(zoom_.Bits(), static_cast<std::size_t>(zoom_.Width()), block);
+    const RECT area = ZoomArea();
+    ::InvalidateRect(Handle(), &area, FALSE);
+}
+
+core::TRect TMainForm::WorkArea() const {
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
     if (!::GetMonitorInfoW(::MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &mi))
-        return;
+        return {0, 0, PrimaryWidth(), PrimaryHeight()};
     const RECT& a = mi.rcWork;
-    const int top = core::TopToFit(Top(), Left(), core::FormHeight(true, dpi_),
-                                   {a.left, a.top, a.right - a.left, a.bottom - a.top});
-    if (top != Top())
-        SetPosition(Left(), top);
+    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
 }
 
 RECT TMainForm::ZoomArea() const {
     const core::TRect r = core::ZoomRect(dpi_);
     return RECT{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
-}
-
-void TMainForm::RenderZoom() {
-    if (zoom_.Bits() == nullptr)
-        return;
-    ::GdiFlush();
-    zoomPicture_.Render(zoom_.Bits(), static_cast<std::size_t>(zoom_.Width()), tick_.Zoom());
-}
-
-void TMainForm::FormDestroy() {
-    if (stored_)
-        return;
-    stored_ = true;
-    core::StorePosition(IniFileName(), {Top(), Left()});
-    if (tick_.ZoomShown() != zoomStored_)
-        core::StoreZoom(IniFileName(), tick_.ZoomShown());
-}
-
-std::string TMainForm::IniFileName() { return core::IniFilePath(); }
-
-void TMainForm::SetPosition(int left, int top) {
-    ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT TMainForm::ChildRect(const core::TChild& child) const {
@@ -202,29 +186,26 @@ void TMainForm::ApplyDpi(int dpi) {
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, platform::win32::Widen(core::kFontFamily).c_str()));
 
-    ColorSwatch1.SetBounds(ChildRect(core::Child("ColorSwatch1")), core::SwatchLineWidth(dpi),
+    ColorSwatch1.SetBounds(ChildRect(core::Child(core::TChildId::Swatch)), core::SwatchLineWidth(dpi),
                            core::SwatchCorner(dpi), &background_);
 
-    accessibleLines_.SetBounds(dpi);
-
-    const RECT bar = ChildRect(core::Child("TBXToolbar1"));
-    const int count = static_cast<int>(core::ToolbarActions().size());
-    TBXToolbar1.SetBounds(bar, (bar.right - bar.left) / count, &background_);
+    TBXToolbar1.SetBounds(ChildRect(core::Child(core::TChildId::Toolbar)), &background_);
     // Each button's image from its action.
     std::vector<TToolbar::TButton> buttons;
-    for (const char* name : core::ToolbarActions()) {
-        const core::TActionSpec* a = core::FindAction(name);
-        buttons.push_back({kFirstCommand + static_cast<int>(a - core::Actions().data()),
-                           platform::win32::Widen(a->Hint), &images_[static_cast<std::size_t>(a->Image)]});
+    for (core::TCommand command : core::ToolbarCommands()) {
+        const core::TActionSpec& a = core::ActionOf(command);
+        buttons.push_back({kFirstCommand + static_cast<int>(&a - core::Actions().data()),
+                           platform::win32::Widen(a.Hint), &images_[static_cast<std::size_t>(a.Image)]});
     }
     TBXToolbar1.SetButtons(std::move(buttons));
 
+    accessibleLines_.SetBounds(dpi);
+    // The zoom's picture is drawn anew at the next tick that changes it.
     const int side = core::ZoomRect(dpi).Width;
     zoom_.Resize(side, side);
     zoomPicture_.SetSize(side, core::SwatchLineWidth(dpi));
-    RenderZoom();
 
-    ::SetWindowPos(Handle(), nullptr, 0, 0, width, core::FormHeight(tick_.ZoomShown(), dpi),
+    ::SetWindowPos(Handle(), nullptr, 0, 0, width, core::FormHeight(zoomShown_, dpi),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!::IsIconic(Handle()))
         ::GetWindowRect(Handle(), &place_);
@@ -235,7 +216,7 @@ void TMainForm::Paint(HDC dc, const RECT& requested) {
     // The zoom's picture is copied as it is; the face is put together below.
     const RECT zoomArea = ZoomArea();
     RECT z;
-    if (tick_.ZoomShown() && ::IntersectRect(&z, &requested, &zoomArea))
+    if (zoomShown_ && ::IntersectRect(&z, &requested, &zoomArea))
         ::BitBlt(dc, z.left, z.top, z.right - z.left, z.bottom - z.top, zoom_.Dc(), z.left - zoomArea.left,
                  z.top - zoomArea.top, SRCCOPY);
     const RECT face{0, 0, buffer_.Width(), buffer_.Height()};
@@ -274,48 +255,6 @@ void TMainForm::Paint(HDC dc, const RECT& requested) {
     ::BitBlt(dc, area.left, area.top, w, h, mem, area.left, area.top, SRCCOPY);
 }
 
-void TMainForm::Timer1Timer() {
-    const core::TRect window{Left(), Top(), Width(), Height()};
-    const core::TTick::TResult r = tick_.Run(*reader_, window);
-    if (r.Sampled)
-        ColorSwatch1.SetBaseColor(r.Colour);
-    if (r.ZoomChanged) {
-        RenderZoom();
-        const RECT area = ZoomArea();
-        ::InvalidateRect(Handle(), &area, FALSE);
-    }
-    if (r.Changed == 0)
-        return;
-    for (int line = 0; line < core::kValueLines; ++line) {
-        if ((r.Changed & (1u << line)) == 0)
-            continue;
-        const core::TChild& child = core::ChildOf(static_cast<core::TValueLine>(line));
-        platform::win32::Widen(tick_.Text(static_cast<core::TValueLine>(line)), texts_[ChildIndex(child)]);
-        const RECT rect = ChildRect(child);
-        // With the accessible line lying over it, which paints it.
-        ::RedrawWindow(Handle(), &rect, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-    }
-}
-
-void TMainForm::Execute(std::size_t action) {
-    const core::TActionSpec& a = core::Actions()[action];
-    switch (a.Command) {
-    case core::TCommand::Close: actCloseExecute(a); break;
-    case core::TCommand::Help: actHelpExecute(a); break;
-    case core::TCommand::Minimize: actMinimizeExecute(a); break;
-    case core::TCommand::Copy: actCopyExecute(a); break;
-    }
-}
-
-void TMainForm::actCloseExecute(const core::TActionSpec&) { Application().Terminate(); }
-
-void TMainForm::actMinimizeExecute(const core::TActionSpec&) { ::ShowWindow(Handle(), SW_MINIMIZE); }
-
-void TMainForm::actHelpExecute(const core::TActionSpec&) {
-    const std::string help = core::HelpTextWithZoom(core::HelpText(), reader_->CanMovePointer());
-    Application().MessageBox(Handle(), platform::win32::Widen(help), L"Help", MB_OK | MB_ICONINFORMATION);
-}
-
 namespace {
 
 // The clipboard, open for the scope.
@@ -349,24 +288,9 @@ public:
 
 }  // namespace
 
-void TMainForm::actCopyExecute(const core::TActionSpec& Sender) {
-    const std::optional<core::TValueLine> line = core::CopiedLine(Sender.Tag);
-    if (!line)
-        return;
+void TMainForm::SetClipboard(const std::string& text) {
     TClipboard clipboard(Handle());
-    clipboard.SetText(texts_[ChildIndex(core::ChildOf(*line))]);
-}
-
-void TMainForm::ApplicationEvents1Exception(TWindow*, std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const platform::EIniFileException&) {
-        // At exit the window is gone: the box then has no owner.
-        HWND owner = Handle() != nullptr && ::IsWindowVisible(Handle()) ? Handle() : nullptr;
-        Application().MessageBox(owner, kIniWarning, L"Warning", MB_OK | MB_ICONWARNING);
-    } catch (...) {
-        // Every other exception is dropped; the program goes on.
-    }
+    clipboard.SetText(platform::win32::Widen(text));
 }
 
 LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -391,19 +315,9 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_COMMAND: {
-        const int command = LOWORD(wParam);
-        if (command == kZoomCommand) {
-            ShowZoom(!tick_.ZoomShown());
-            return 0;
-        }
-        if (command >= kFirstNudge && command < kFirstNudge + static_cast<int>(core::kNudgeCount)) {
-            const core::TNudge& n = core::Nudges()[static_cast<std::size_t>(command - kFirstNudge)];
-            reader_->MovePointerBy(n.Dx, n.Dy);
-            return 0;
-        }
-        const int id = command - kFirstCommand;
+        const int id = LOWORD(wParam) - kFirstCommand;
         if (id >= 0 && id < static_cast<int>(core::kActionCount)) {
-            Execute(static_cast<std::size_t>(id));
+            model_->Execute(core::Actions()[static_cast<std::size_t>(id)]);
             return 0;
         }
         break;

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "core/Accessible.h"
-#include "core/Sampling.h"
-#include "core/ScreenShare.h"
+#include "core/Actions.h"
 #include "core/Tick.h"
 #include "core/Zoom.h"
 
@@ -208,23 +207,20 @@ TEST(Zoom, TheTickReadsTheBlockOnlyWhileShown) {
 }
 
 TEST(Zoom, ArrowsNudgeByOneAndShiftArrowsByTen) {
-    std::set<int> keys;
-    for (const core::TNudge& n : core::Nudges()) {
-        EXPECT_TRUE(keys.insert(n.Key).second);
-        const int step = (n.Key & core::kShift) ? core::kNudgeBigStep : 1;
-        EXPECT_EQ(std::abs(n.Dx) + std::abs(n.Dy), step) << n.Key;
-        EXPECT_EQ(core::FindNudge(n.Key), &n);
+    int nudges = 0;
+    for (const core::TActionSpec& a : core::Actions()) {
+        if (a.Command != core::TCommand::Nudge)
+            continue;
+        ++nudges;
+        const core::TNudge n = core::NudgeOf(a.Key);
+        const int step = (a.Key & core::kShift) ? core::kNudgeBigStep : 1;
+        EXPECT_EQ(std::abs(n.Dx) + std::abs(n.Dy), step) << a.Name;
     }
-    EXPECT_EQ(core::FindNudge(core::kVkLeft)->Dx, -1);
-    EXPECT_EQ(core::FindNudge(core::kShift | core::kVkDown)->Dy, 10);
-    EXPECT_EQ(core::FindNudge(core::kZoomKey), nullptr);
-    EXPECT_EQ(core::FindNudge(0x4000 | core::kVkLeft), nullptr) << "Ctrl+arrow is no nudge";
-}
-
-TEST(Zoom, HelpLinesNameTheKeysThatWork) {
-    EXPECT_EQ(core::ZoomHelpLines(false), "Zoom on/off - F2\r\n");
-    EXPECT_EQ(core::ZoomHelpLines(true),
-              "Zoom on/off - F2\r\nMove 1 pixel - arrow keys\r\nMove 10 pixels - Shift+arrow keys\r\n");
+    EXPECT_EQ(nudges, 8);
+    EXPECT_EQ(core::NudgeOf(core::kVkLeft).Dx, -1);
+    EXPECT_EQ(core::NudgeOf(core::kShift | core::kVkDown).Dy, 10);
+    EXPECT_EQ(core::NudgeOf(core::kVkF2).Dx, 0);
+    EXPECT_EQ(core::ActionOf(core::TCommand::Zoom).Key, core::kVkF2);
 }
 
 TEST(Accessible, LinesNamedByTheirCaptionsAndTheSwatchByItsColour) {
@@ -236,12 +232,14 @@ TEST(Accessible, LinesNamedByTheirCaptionsAndTheSwatchByItsColour) {
 }
 
 TEST(Zoom, HelpGainsTheLinesAfterTheCopyKeysAndBeforeTheShareKey) {
-    const std::string help = core::HelpTextWithZoom(core::HelpText(), true);
+    const std::string plain = core::HelpText(false, false);
+    const std::string help = core::HelpText(false, true);
     EXPECT_NE(help.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\nMove 1 pixel - arrow keys\r\n"
                         "Move 10 pixels - Shift+arrow keys\r\n\r\n---"),
-              std::string::npos);
-    EXPECT_EQ(help.size(), core::HelpText().size() + core::ZoomHelpLines(true).size());
-    const std::string shared = core::HelpTextWithZoom(core::HelpTextWithShare(), false);
+              std::string::npos)
+        << help;
+    EXPECT_NE(plain.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\n\r\n---"), std::string::npos) << plain;
+    const std::string shared = core::HelpText(true, false);
     EXPECT_NE(shared.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\nShare the screen again - F5\r\n"),
               std::string::npos);
 }
