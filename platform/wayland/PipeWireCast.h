@@ -43,7 +43,7 @@ public:
     // Frames arrived, but none with a pointer position: the desktop sends none.
     bool LacksCursor() const { return !cursorSeen_ && framesWithoutCursor_ >= kFramesBeforeNoCursor; }
     bool AnyFrame() const;
-    // A pointer position has come, with a frame or alone.
+    // The pointer's metadata has come, with a frame or alone.
     bool AnyPointer() const { return cursorSeen_; }
 
     const std::vector<TStreamRect>& Rects() const { return rects_; }
