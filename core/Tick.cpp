@@ -69,6 +69,15 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
         showsPosition_ = false;
         return r;
     }
+    if (!showsPosition_ || p.X != position_.X || p.Y != position_.Y) {
+        Set(Pix, PositionText(p.X, p.Y), r);
+        showsPosition_ = true;
+        position_ = p;
+    }
+    // The pointer is known but no picture of the screen under it has come
+    // yet: the values keep what they showed, no colour is made up.
+    if (!dc.ok())
+        return r;
     colour::TColor s;
     if (zoom_) {
         reader.Block(p, kZoomPixels, read_.data());
@@ -82,11 +91,6 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
     }
     r.Sampled = true;
     r.Colour = s;
-    if (!showsPosition_ || p.X != position_.X || p.Y != position_.Y) {
-        Set(Pix, PositionText(p.X, p.Y), r);
-        showsPosition_ = true;
-        position_ = p;
-    }
     if (showsColour_ && s == colour_)
         return r;
     showsColour_ = true;

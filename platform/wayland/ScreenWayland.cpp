@@ -30,7 +30,9 @@ public:
     ScreenState State() const override {
         if (failed_ != ScreenState::Ready)
             return failed_;
-        if (!cast_ || !cast_->AnyFrame())
+        // A desktop may send only the pointer's position until the screen
+        // changes: the position line follows it before any picture.
+        if (!cast_ || (!cast_->AnyFrame() && !cast_->AnyPointer()))
             return ScreenState::Waiting;
         if (cast_->LacksCursor())
             return ScreenState::NoPointer;
@@ -44,7 +46,13 @@ public:
         Connect();
     }
 
-    bool Acquire() override { return State() == ScreenState::Ready; }
+    // false while the pointer's monitor has sent no picture yet: the
+    // position can be read, its pixel can't.
+    bool Acquire() override {
+        int stream = 0;
+        std::int32_t bx = 0, by = 0;
+        return State() == ScreenState::Ready && cast_->Pointer(stream, bx, by) && cast_->Frame(stream).HasFrame();
+    }
     void Release() override {}
 
     bool CursorPos(ScreenPoint& p) override {
@@ -52,9 +60,6 @@ public:
         int stream = 0;
         std::int32_t bx = 0, by = 0;
         if (failed_ != ScreenState::Ready || !cast_ || !cast_->Pointer(stream, bx, by))
-            return false;
-        // Until its monitor's first frame has come, there is no pixel to show.
-        if (!cast_->Frame(stream).HasFrame())
             return false;
         ScreenPoint layout;
         if (!BufferToLayout(cast_->Rects()[static_cast<std::size_t>(stream)], bx, by, layout))
