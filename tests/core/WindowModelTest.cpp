@@ -2,6 +2,7 @@
 // command does, the help and warning texts, and where the window opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -258,10 +259,13 @@ TEST(WindowModel, TheZoomGrowsTheWindowFollowsTheTickAndIsKept) {
         w.model->Store();
     }
     std::ifstream f(folder.Ini(), std::ios::binary);
-    std::stringstream text;
-    text << f.rdbuf();
-    EXPECT_NE(text.str().find("[Pos]\nTop=479\nLeft=100\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("[View]\nZoom=1\n"), std::string::npos) << text.str();
+    std::stringstream read;
+    read << f.rdbuf();
+    // Lines end in CR LF where Windows' own profile routines write them.
+    std::string text = read.str();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_NE(text.find("[Pos]\nTop=479\nLeft=100\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[View]\nZoom=1\n"), std::string::npos) << text;
 
     // Restored shown, and kept on the monitor.
     std::ofstream(folder.Ini(), std::ios::binary) << "[Pos]\nTop=700\nLeft=10\n[View]\nZoom=1\n";

@@ -6,8 +6,6 @@ import test_session
 from session import wait_for
 
 TITLE = test_session.TITLE
-_Session = test_session.WaylandSession
-
 FACE, SIDE = 154, 135
 BG, PATCH = "204060", "E0A010"
 PATCH_RECT = (400, 300, 3, 2)  # x, y, w, h: smaller than the zoom, so its edges show
@@ -18,16 +16,9 @@ def scene_at(x, y):
     return PATCH if px <= x < px + pw and py <= y < py + ph else BG
 
 
-class ZoomSession(unittest.TestCase):
-    setUpClass = _Session.__dict__["setUpClass"]
-    tearDownClass = _Session.__dict__["tearDownClass"]
-    write_ini = _Session.__dict__["write_ini"]
-    start = _Session.__dict__["start"]
-    stop = _Session.__dict__["stop"]
-    dialog_shown = _Session.dialog_shown
-    answer = _Session.answer
-    active = _Session.active
-    focus = _Session.focus
+class ZoomSession(test_session.ProgramInSession):
+    dialog_shown = test_session.WaylandSession.dialog_shown
+    answer = test_session.WaylandSession.answer
 
     def zoom_matches(self, px, py):
         x, y, _, _ = self.s.window(TITLE)
