@@ -7,6 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ make pkg-config
   qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
+  libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev
   libgtest-dev libbenchmark-dev
   # the Windows program: cross compiler, and Wine to run it and its tests
   # (e2fsprogs: chattr, for a folder even root can't write)

@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
+#include <chrono>
 
 #include "frontend/qt/Application.h"
 #include "core/PositionStore.h"
@@ -191,7 +195,20 @@ TMainForm::TMainForm(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(platform::TimerInterval(1));
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1Timer(Timer1);
+        watch_->TickRan();
+        ScheduleTick();
+    });
+    watch_ = platform::CreateChangeWatch();
+    if (watch_->Descriptor() >= 0) {
+        auto* news = new QSocketNotifier(static_cast<qintptr>(watch_->Descriptor()), QSocketNotifier::Read, this);
+        connect(news, &QSocketNotifier::activated, this, [this] {
+            watch_->Readable();
+            ScheduleTick();
+        });
+    }
 
     for (std::size_t i = 0; i < ImageList1.size(); ++i)
         ImageList1[i] = ToolbarIcon(QLatin1String(core::ImageNames()[i]));
@@ -241,7 +258,7 @@ TMainForm::TMainForm(QWidget* parent)
     TApplication::Instance()->SetOnException(
         [this](QObject* sender, std::exception_ptr e) { ApplicationEvents1Exception(sender, e); });
 
-    Timer1->start();
+    ScheduleTick();
 
     try {
         FormCreate(this);
@@ -323,6 +340,27 @@ void TMainForm::Timer1Timer(QObject*) {
         if (r.Changed & (1u << line))
             lines_[static_cast<std::size_t>(line)]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
     direct_->Flush();
+}
+
+void TMainForm::ScheduleTick() {
+    using Clock = platform::TChangeWatch::Clock;
+    const Clock::time_point next = watch_->NextTick();
+    if (next == Clock::time_point::max()) {
+        Timer1->stop();
+        return;
+    }
+    const int period = platform::TimerInterval(1);
+    const auto wait = next <= Clock::now()
+                          ? 0
+                          : std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    // While ticks follow each other the timer keeps running on its period:
+    // starting it anew would register a timer with the event loop per tick.
+    if (wait <= period) {
+        if (!Timer1->isActive() || Timer1->interval() != period)
+            Timer1->start(period);
+        return;
+    }
+    Timer1->start(static_cast<int>(std::min<long long>(wait, 60000)));
 }
 
 bool TMainForm::event(QEvent* e) {

@@ -14,6 +14,7 @@
 #include "core/Actions.h"
 #include "core/Layout.h"
 #include "core/Tick.h"
+#include "platform/ChangeWatch.h"
 #include "platform/Screen.h"
 
 class QAction;
@@ -87,8 +88,12 @@ protected:
 private:
     QAction* MakeAction(const core::TActionSpec& spec);
     static void SetUpLabel(QLabel* l, const QString& text);
+    // Sets Timer1 for the tick the change watch wants next.
+    void ScheduleTick();
 
     std::unique_ptr<platform::TScreenReader> screen_;
+    // When ticks run: on the window system's news of changes, or every 10 ms.
+    std::unique_ptr<platform::TChangeWatch> watch_;
     bool shareByConsent_ = false;  // the desktop shares the screen by consent: F5 asks again
     core::TTick tick_;
     std::array<TValueLabel*, core::kValueLines> lines_{};

@@ -1,8 +1,10 @@
 // The reader of the session the program runs in: the screen-cast portal in
 // a Wayland session (XWayland can't read the screen there), XCB otherwise.
+#include "platform/ChangeWatch.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Screen.h"
 #include "platform/wayland/ScreenWayland.h"
+#include "platform/x11/ChangeWatchX11.h"
 #include "platform/x11/ScreenX11.h"
 
 namespace platform {
@@ -39,6 +41,13 @@ std::unique_ptr<TScreenReader> CreateScreenReader() {
         shared = r;
     }
     return std::make_unique<SharedReader>(std::move(r));
+}
+
+std::unique_ptr<TChangeWatch> CreateChangeWatch() {
+    if (!wayland::IsWaylandSession())
+        if (std::unique_ptr<TChangeWatch> w = x11::CreateX11ChangeWatch())
+            return w;
+    return CreatePollingWatch();
 }
 
 }  // namespace platform

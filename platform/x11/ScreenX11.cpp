@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/x11/ChangeWatchX11.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Geometry.h"
 #include "platform/x11/PixelFormat.h"
@@ -69,6 +70,8 @@ public:
         // On another X screen the coordinates aren't ours to read.
         if (!r || !r->same_screen)
             return false;
+        if (x11::TReadObserver* w = x11::ReadObserver())
+            w->PointerRead(r->root_x, r->root_y);
         const QPoint o = PrimaryOrigin();
         p.X = r->root_x - o.x();
         p.Y = r->root_y - o.y();
@@ -84,11 +87,21 @@ public:
         if (!Acquire() || x < 0 || y < 0 || x > std::numeric_limits<int16_t>::max() ||
             y > std::numeric_limits<int16_t>::max())
             return colour::CLR_INVALID;
+        x11::TReadObserver* watch = x11::ReadObserver();
+        if (watch != nullptr)
+            watch->BeforePixelRead(static_cast<int>(x), static_cast<int>(y));
+        const colour::TColor c = ReadPixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        if (watch != nullptr)
+            watch->PixelRead(c != colour::CLR_INVALID, c);
+        return c;
+    }
+
+private:
+    colour::TColor ReadPixel(int16_t x, int16_t y) {
         xcb_generic_error_t* err = nullptr;
         XcbReply<xcb_get_image_reply_t> r(xcb_get_image_reply(
             conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
-                          static_cast<int16_t>(y), 1, 1, std::numeric_limits<uint32_t>::max()),
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, std::numeric_limits<uint32_t>::max()),
             &err));
         std::free(err);
         if (!r)
@@ -102,7 +115,6 @@ public:
         return x11::PixelToColor(v, masks_);
     }
 
-private:
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
     int bitsPerPixel_ = 0;
