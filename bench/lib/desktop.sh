@@ -116,6 +116,12 @@ proc_cpu_ns() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'
 }
 
+# Context switches of all threads (a thread that sleeps and wakes makes
+# one), /proc/PID/task/*/status.
+proc_switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'
+}
+
 # utime+stime in clock ticks, for a cross-check.
 proc_cpu_ticks() {
   awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null
