@@ -29,6 +29,9 @@ public:
 
     Clock::time_point Next() const;
 
+    // Whether a change read now would prove news missing.
+    bool Unexplained() const { return ran_ && !polling_ && !news_ && !newsBefore_; }
+
     // The safety checks run so far.
     long Checks() const { return checks_; }
 

@@ -100,7 +100,7 @@ public:
 
     int Descriptor() const override { return epoll_.get(); }
     void Readable() override {
-        ReadEvents(true);
+        ReadEvents();
         ReadRecord();
     }
     Clock::time_point NextTick() const override { return schedule_.Next(); }
@@ -119,9 +119,10 @@ public:
     }
 
 private:
-    void ReadEvents(bool fromSocket);
+    void ReadEvents();
     void ReadRecord();
     void Arm(int x, int y);
+    void Listen(bool on);
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<xcb_connection_t, Disconnect> record_;
     unsigned int recordSequence_ = 0;
     FileDescriptor epoll_;
+    bool listening_ = true;
 
     // The armed hole: its damage object, its place, the request after
     // which its own reports are news.
@@ -263,6 +265,19 @@ void X11ChangeWatch::Arm(int x, int y) {
     armed_ = true;
 }
 
+void X11ChangeWatch::Listen(bool on) {
+    if (on == listening_)
+        return;
+    listening_ = on;
+    epoll_event ev{};
+    ev.events = on ? std::uint32_t{EPOLLIN} : 0u;
+    epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, xcb_get_file_descriptor(conn_), &ev);
+    if (record_) {
+        ev.data.u32 = 1;
+        epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, xcb_get_file_descriptor(record_.get()), &ev);
+    }
+}
+
 void X11ChangeWatch::BeforePixelRead(int x, int y) {
     pixelAsked_ = true;
     pixelX_ = x;
@@ -272,9 +287,9 @@ void X11ChangeWatch::BeforePixelRead(int x, int y) {
         Arm(x, y);
 }
 
-void X11ChangeWatch::ReadEvents(bool fromSocket) {
+void X11ChangeWatch::ReadEvents() {
     for (;;) {
-        XcbReply<xcb_generic_event_t> e(fromSocket ? xcb_poll_for_event(conn_) : xcb_poll_for_queued_event(conn_));
+        XcbReply<xcb_generic_event_t> e(xcb_poll_for_event(conn_));
         if (!e)
             break;
         const int type = e->response_type & 0x7f;
@@ -325,16 +340,16 @@ void X11ChangeWatch::ReadRecord() {
 
 void X11ChangeWatch::TickRan() {
     // What arrived with the tick's replies is already in libxcb's queue,
-    // where the descriptor no longer shows it.
+    // where the descriptor no longer shows it; the rest is read too.
     xcb_flush(conn_);
-    ReadEvents(false);
+    ReadEvents();
     ReadRecord();
 
     bool differs = pointerOk_ != lastPointerOk_ || (pointerOk_ && (px_ != lastPx_ || py_ != lastPy_));
     if (pixelAsked_ && lastPixelOk_ && pixelOk_ && pixelX_ == lastPixelX_ && pixelY_ == lastPixelY_)
         differs = differs || pixel_ != lastPixel_;
-    if (differs && !schedule_.Polling()) {
-        // Data of RECORD may be on its way on the other connection.
+    if (differs && schedule_.Unexplained()) {
+        // RECORD's data may be on its way on the other connection.
         if (record_) {
             pollfd p{xcb_get_file_descriptor(record_.get()), POLLIN, 0};
             if (::poll(&p, 1, 20) > 0)
@@ -342,6 +357,9 @@ void X11ChangeWatch::TickRan() {
         }
     }
     schedule_.Ran(Clock::now(), differs);
+    // While ticks follow each other they take in the news themselves: the
+    // descriptors would only wake the program once more per event.
+    Listen(schedule_.Polling() || schedule_.Next() - Clock::now() > TTickSchedule::kPeriod);
 
     lastPointerOk_ = pointerOk_;
     lastPx_ = px_;
