@@ -193,14 +193,13 @@ pointer_stop() {
 # process runs (it is stopped before and after) and its ticks are counted.
 slice() {
   local run="$1" subject="$2" phase="$3" secs="$4" pid="${5:-}" name="${6:-}"
-  local k0=0 k1=0 q0=0 q1=0 c0=0 c1=0 w0=0 w1=0 x0 x1 t0 t1
+  local k0=0 k1=0 q0=0 q1=0 x0 x1 t0 t1 d
   if [ -n "$pid" ]; then
     kill -CONT "$pid"
     sleep "$SETTLE"
     k0="$(count "$name")"
     q0="$(count "$name" 2)"
-    c0="$(proc_cpu_ns "$pid")"
-    w0="$(proc_switches "$pid")"
+    proc_tasks "$pid" >"$WORK/tasks0"
   fi
   x0="$(proc_cpu_ns "$XVFB_PID")"
   t0="$(now_ns)"
@@ -208,8 +207,7 @@ slice() {
   if [ -n "$pid" ]; then
     k1="$(count "$name")"
     q1="$(count "$name" 2)"
-    c1="$(proc_cpu_ns "$pid")"
-    w1="$(proc_switches "$pid")"
+    proc_tasks "$pid" >"$WORK/tasks1"
   fi
   x1="$(proc_cpu_ns "$XVFB_PID")"
   t1="$(now_ns)"
@@ -219,8 +217,9 @@ slice() {
   if [ -n "$pid" ]; then
     record "$run" "$subject" "$phase" ticks "$((k1 - k0))"
     record "$run" "$subject" "$phase" querypointer "$((q1 - q0))"
-    record "$run" "$subject" "$phase" cpu_ns "$((c1 - c0))"
-    record "$run" "$subject" "$phase" switches "$((w1 - w0))"
+    d="$(tasks_delta "$WORK/tasks0" "$WORK/tasks1")"
+    record "$run" "$subject" "$phase" switches "${d% *}"
+    record "$run" "$subject" "$phase" cpu_ns "${d#* }"
   fi
 }
 

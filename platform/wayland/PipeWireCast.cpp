@@ -12,6 +12,8 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/wayland/StreamNews.h"
+
 namespace platform::wayland {
 
 struct TPipeWireCast::Stream {
@@ -69,6 +71,7 @@ struct Events {
             s->Owner->Consume(*s, b->buffer);
             pw_stream_queue_buffer(s->Handle, b);
         }
+        NotifyNews();
     }
 
     static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param) {

@@ -4,6 +4,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/Screen.h"
 #include "platform/wayland/ScreenWayland.h"
+#include "platform/wayland/StreamNews.h"
 #include "platform/x11/ChangeWatchX11.h"
 #include "platform/x11/ScreenX11.h"
 
@@ -44,9 +45,10 @@ std::unique_ptr<TScreenReader> CreateScreenReader() {
 }
 
 std::unique_ptr<TChangeWatch> CreateChangeWatch() {
-    if (!wayland::IsWaylandSession())
-        if (std::unique_ptr<TChangeWatch> w = x11::CreateX11ChangeWatch())
-            return w;
+    if (wayland::IsWaylandSession())
+        return wayland::CreateStreamWatch();
+    if (std::unique_ptr<TChangeWatch> w = x11::CreateX11ChangeWatch())
+        return w;
     return CreatePollingWatch();
 }
 

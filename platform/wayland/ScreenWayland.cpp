@@ -14,6 +14,7 @@
 #include "platform/WindowGeometry.h"
 #include "platform/wayland/PipeWireCast.h"
 #include "platform/wayland/Portal.h"
+#include "platform/wayland/StreamNews.h"
 
 namespace platform::wayland {
 namespace {
@@ -42,6 +43,7 @@ public:
         portal_.reset();
         failed_ = ScreenState::Ready;
         Connect();
+        NotifyNews();
     }
 
     bool Acquire() override { return State() == ScreenState::Ready; }
@@ -96,17 +98,22 @@ private:
         portal_->OnFailed = [this](ScreenState s) {
             cast_.reset();
             failed_ = s;
+            NotifyNews();
         };
         portal_->OnGranted = [this, token](TPortalScreenCast::TGranted& g) {
             const std::string fresh = g.RestoreToken.toStdString();
             if (!fresh.empty() && fresh != token)
                 KeepToken(fresh);
             cast_ = std::make_unique<TPipeWireCast>(g.Remote.Release(), g.Streams,
-                                                    [this] { failed_ = ScreenState::Ended; });
+                                                    [this] {
+                                                        failed_ = ScreenState::Ended;
+                                                        NotifyNews();
+                                                    });
             if (!cast_->Connected()) {
                 cast_.reset();
                 failed_ = ScreenState::Unavailable;
             }
+            NotifyNews();
         };
         portal_->Start();
     }

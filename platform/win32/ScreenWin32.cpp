@@ -1,5 +1,5 @@
-// Screen reads through GDI: the whole screen's device context for a tick,
-// GetCursorPos and GetPixel. The process is per-monitor DPI aware, so all
+// Screen reads through GDI: the whole screen's device context, GetCursorPos
+// and GetPixel. The process is per-monitor DPI aware, so all
 // of them are in physical pixels and Windows' own desktop coordinates.
 #include "platform/Screen.h"
 
@@ -10,17 +10,18 @@ namespace {
 
 class Win32ScreenReader final : public TScreenReader {
 public:
-    ~Win32ScreenReader() override { Release(); }
+    ~Win32ScreenReader() override { Drop(); }
 
+    // The screen's device context is taken once and kept: taking and
+    // releasing it on each of a hundred ticks a second costs more than the
+    // reads. A read that fails takes it afresh (the display may have
+    // changed under it).
     bool Acquire() override {
-        dc_ = ::GetDC(nullptr);
+        if (dc_ == nullptr)
+            dc_ = ::GetDC(nullptr);
         return dc_ != nullptr;
     }
-    void Release() override {
-        if (dc_ != nullptr)
-            ::ReleaseDC(nullptr, dc_);
-        dc_ = nullptr;
-    }
+    void Release() override {}
     bool CursorPos(ScreenPoint& p) override {
         POINT pt;
         if (!::GetCursorPos(&pt))
@@ -32,10 +33,22 @@ public:
     colour::TColor Pixel(ScreenPoint p) override {
         if (dc_ == nullptr)
             return colour::CLR_INVALID;
-        return static_cast<colour::TColor>(::GetPixel(dc_, p.X, p.Y));
+        COLORREF c = ::GetPixel(dc_, p.X, p.Y);
+        if (c == CLR_INVALID) {
+            Drop();
+            if (Acquire())
+                c = ::GetPixel(dc_, p.X, p.Y);
+        }
+        return static_cast<colour::TColor>(c);
     }
 
 private:
+    void Drop() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(nullptr, dc_);
+        dc_ = nullptr;
+    }
+
     HDC dc_ = nullptr;
 };
 
