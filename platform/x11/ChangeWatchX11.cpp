@@ -123,6 +123,7 @@ private:
     void ReadRecord();
     void Arm(int x, int y);
     void Listen(bool on);
+    void StopWatching();
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
@@ -359,7 +360,10 @@ void X11ChangeWatch::TickRan() {
     schedule_.Ran(Clock::now(), differs);
     // While ticks follow each other they take in the news themselves: the
     // descriptors would only wake the program once more per event.
-    Listen(schedule_.Polling() || schedule_.Next() - Clock::now() > TTickSchedule::kPeriod);
+    if (schedule_.Polling())
+        StopWatching();
+    else
+        Listen(schedule_.Next() - Clock::now() > TTickSchedule::kPeriod);
 
     lastPointerOk_ = pointerOk_;
     lastPx_ = px_;
@@ -371,12 +375,24 @@ void X11ChangeWatch::TickRan() {
         lastPixelY_ = pixelY_;
     }
     pointerOk_ = pixelOk_ = pixelAsked_ = false;
-    if (schedule_.Polling() && damage_ != 0) {
-        xcb_damage_destroy(conn_, damage_);
-        damage_ = 0;
-        armed_ = false;
-    }
     xcb_flush(conn_);
+}
+
+void X11ChangeWatch::StopWatching() {
+    // Polling for good: no news is wanted any more.
+    if (damage_ == 0 && !record_ && !listening_)
+        return;
+    Listen(false);
+    record_.reset();
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } none{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0};
+    xcb_input_xi_select_events(conn_, root_, 1, &none.head);
+    if (damage_ != 0)
+        xcb_damage_destroy(conn_, damage_);
+    damage_ = 0;
+    armed_ = false;
 }
 
 }  // namespace
