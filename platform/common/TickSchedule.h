@@ -20,6 +20,7 @@ public:
 
     // News of a change (or of one that may have happened).
     void Changed() { news_ = true; }
+    bool HasNews() const { return news_; }
     // A tick ran at `now`; `differs`: its values differ from the previous
     // tick's. Returns true when this proved news missing.
     bool Ran(Clock::time_point now, bool differs);

@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    void ReadEvents();
+    void ReadEvents(bool socket = true);
     void ReadRecord();
     void Arm(int x, int y);
     void Listen(bool on);
@@ -283,14 +283,18 @@ void X11ChangeWatch::BeforePixelRead(int x, int y) {
     pixelAsked_ = true;
     pixelX_ = x;
     pixelY_ = y;
-    // The hole stays where it is until it fills or the pointer moves on.
-    if (!schedule_.Polling() && (!armed_ || x != holeX_ || y != holeY_))
+    // While news keeps coming, ticks follow each other and read the pixel
+    // anyway: the hole is made once things are still, by the tick that
+    // reads the pixel to be watched. It stays until it fills or the pointer
+    // moves on. (Events that came before the pointer's reply are queued.)
+    ReadEvents(false);
+    if (!schedule_.Polling() && !schedule_.HasNews() && (!armed_ || x != holeX_ || y != holeY_))
         Arm(x, y);
 }
 
-void X11ChangeWatch::ReadEvents() {
+void X11ChangeWatch::ReadEvents(bool socket) {
     for (;;) {
-        XcbReply<xcb_generic_event_t> e(xcb_poll_for_event(conn_));
+        XcbReply<xcb_generic_event_t> e(socket ? xcb_poll_for_event(conn_) : xcb_poll_for_queued_event(conn_));
         if (!e)
             break;
         const int type = e->response_type & 0x7f;
