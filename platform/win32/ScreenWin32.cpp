@@ -34,7 +34,7 @@ public:
         if (dc_ == nullptr)
             return colour::CLR_INVALID;
         COLORREF c = ::GetPixel(dc_, p.X, p.Y);
-        if (c == CLR_INVALID) {
+        if (c == static_cast<COLORREF>(colour::CLR_INVALID)) {
             Drop();
             if (Acquire())
                 c = ::GetPixel(dc_, p.X, p.Y);

@@ -4,8 +4,8 @@
 //    other clients' grabs (2.1 and later);
 //  - XInput 2 motion on the root: warps over the bare root or a window that
 //    doesn't take motion itself (warps send no raw motion);
-//  - RECORD of device motion on a connection of its own: warps over any
-//    window (the server sends it only when it flushes output to some
+//  - RECORD of warp requests on a connection of its own: warps over any
+//    window (the server sends its data only when it flushes output to some
 //    client, which the client under the pointer receiving motion causes);
 //  - Damage at level Delta on the root with a 1 x 1 hole at the sampled
 //    pixel: only drawing that touches that pixel reports;
@@ -221,8 +221,14 @@ bool X11ChangeWatch::Start() {
         XcbReply<xcb_record_query_version_reply_t> vr(xcb_record_query_version_reply(record_.get(), v, nullptr));
         const xcb_record_context_t ctx = xcb_generate_id(record_.get());
         xcb_record_range_t range{};
-        range.device_events.first = XCB_MOTION_NOTIFY;
-        range.device_events.last = XCB_MOTION_NOTIFY;
+        // Warp requests of any client, core and XInput 2: moves of the
+        // pointer's own devices cost nothing here.
+        range.core_requests.first = XCB_WARP_POINTER;
+        range.core_requests.last = XCB_WARP_POINTER;
+        range.ext_requests.major.first = xiOpcode_;
+        range.ext_requests.major.last = xiOpcode_;
+        range.ext_requests.minor.first = XCB_INPUT_XI_WARP_POINTER;
+        range.ext_requests.minor.last = XCB_INPUT_XI_WARP_POINTER;
         const xcb_record_client_spec_t all = XCB_RECORD_CS_ALL_CLIENTS;
         xcb_generic_error_t* cerr = vr ? xcb_request_check(record_.get(), xcb_record_create_context_checked(
                                                                               record_.get(), ctx, 0, 1, 1, &all, &range))
@@ -332,7 +338,8 @@ void X11ChangeWatch::ReadRecord() {
             break;
         XcbReply<xcb_record_enable_context_reply_t> r(static_cast<xcb_record_enable_context_reply_t*>(reply));
         std::free(err);
-        if (r && r->category == 0 /* from the server */ && xcb_record_enable_context_data_length(r.get()) > 0)
+        // Requests come as data from a client.
+        if (r && r->category == 1 && xcb_record_enable_context_data_length(r.get()) > 0)
             schedule_.Changed();
         if (!r)
             break;
