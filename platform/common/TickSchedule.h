@@ -20,7 +20,9 @@ public:
 
     // News of a change (or of one that may have happened).
     void Changed() { news_ = true; }
-    bool HasNews() const { return news_; }
+    // Whether the tick about to run is the last before sleeping, unless
+    // news comes.
+    bool LastBeforeSleep() const { return ran_ && !polling_ && !news_ && quiet_ >= kQuietTicks - 1; }
     // A tick ran at `now`; `differs`: its values differ from the previous
     // tick's. Returns true when this proved news missing.
     bool Ran(Clock::time_point now, bool differs);

@@ -289,12 +289,12 @@ void X11ChangeWatch::BeforePixelRead(int x, int y) {
     pixelAsked_ = true;
     pixelX_ = x;
     pixelY_ = y;
-    // While news keeps coming, ticks follow each other and read the pixel
-    // anyway: the hole is made once things are still, by the tick that
-    // reads the pixel to be watched. It stays until it fills or the pointer
-    // moves on. (Events that came before the pointer's reply are queued.)
+    // While ticks follow each other they read the pixel anyway: the hole is
+    // made by the last tick before the program sleeps, before its read. It
+    // stays until it fills or the pointer moves on. (Events that came
+    // before the pointer's reply are queued already.)
     ReadEvents(false);
-    if (!schedule_.Polling() && !schedule_.HasNews() && (!armed_ || x != holeX_ || y != holeY_))
+    if (schedule_.LastBeforeSleep() && (!armed_ || x != holeX_ || y != holeY_))
         Arm(x, y);
 }
 
