@@ -13,10 +13,10 @@ TTickSchedule::Clock::time_point TTickSchedule::GridAfter(Clock::time_point t) {
     return Clock::time_point(std::chrono::nanoseconds((since / step + 1) * step));
 }
 
-bool TTickSchedule::Ran(Clock::time_point now, bool differs) {
+bool TTickSchedule::Ran(Clock::time_point now, bool differs, bool watched) {
     const bool quiet = !news_;
     const bool check = ran_ && quiet && quiet_ >= kQuietTicks;
-    const bool unexplained = ran_ && quiet && !newsBefore_ && differs;
+    const bool unexplained = ran_ && quiet && !newsBefore_ && differs && watched;
     ran_ = true;
     last_ = now;
     newsBefore_ = news_;

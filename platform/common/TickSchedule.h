@@ -24,8 +24,9 @@ public:
     // news comes.
     bool LastBeforeSleep() const { return ran_ && !polling_ && !news_ && quiet_ >= kQuietTicks - 1; }
     // A tick ran at `now`; `differs`: its values differ from the previous
-    // tick's. Returns true when this proved news missing.
-    bool Ran(Clock::time_point now, bool differs);
+    // tick's; `watched`: news of that difference was asked for (and so
+    // should have come). Returns true when this proved news missing.
+    bool Ran(Clock::time_point now, bool differs, bool watched = true);
     // Ticks on the grid from now on.
     void Poll() { polling_ = true; }
     bool Polling() const { return polling_; }

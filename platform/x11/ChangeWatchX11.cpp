@@ -144,7 +144,8 @@ private:
     std::uint64_t armedAfter_ = 0;
 
     // This tick's reads and the previous tick's.
-    bool pointerOk_ = false, pixelOk_ = false, pixelAsked_ = false;
+    bool pointerOk_ = false, pixelOk_ = false, pixelAsked_ = false, pixelWatched_ = false;
+    bool armedBeforeRead_ = false;  // the hole was made before the previous pixel read
     int px_ = 0, py_ = 0, pixelX_ = 0, pixelY_ = 0;
     std::uint32_t pixel_ = 0;
     bool lastPointerOk_ = false, lastPixelOk_ = false;
@@ -289,6 +290,9 @@ void X11ChangeWatch::BeforePixelRead(int x, int y) {
     pixelAsked_ = true;
     pixelX_ = x;
     pixelY_ = y;
+    // Drawing on this pixel since the previous read is news only if the
+    // hole was there before that read.
+    pixelWatched_ = armed_ && x == holeX_ && y == holeY_ && armedBeforeRead_;
     // While ticks follow each other they read the pixel anyway: the hole is
     // made by the last tick before the program sleeps, before its read. It
     // stays until it fills or the pointer moves on. (Events that came
@@ -357,10 +361,13 @@ void X11ChangeWatch::TickRan() {
     ReadEvents();
     ReadRecord();
 
-    bool differs = pointerOk_ != lastPointerOk_ || (pointerOk_ && (px_ != lastPx_ || py_ != lastPy_));
-    if (pixelAsked_ && lastPixelOk_ && pixelOk_ && pixelX_ == lastPixelX_ && pixelY_ == lastPixelY_)
-        differs = differs || pixel_ != lastPixel_;
-    if (differs && schedule_.Unexplained()) {
+    // The pointer's moves are always watched; the pixel only where the hole is.
+    const bool moved = pointerOk_ != lastPointerOk_ || (pointerOk_ && (px_ != lastPx_ || py_ != lastPy_));
+    const bool repainted = pixelAsked_ && lastPixelOk_ && pixelOk_ && pixelX_ == lastPixelX_ &&
+                           pixelY_ == lastPixelY_ && pixel_ != lastPixel_;
+    const bool differs = moved || repainted;
+    const bool watched = moved || pixelWatched_;
+    if (differs && watched && schedule_.Unexplained()) {
         // RECORD's data may be on its way on the other connection.
         if (record_) {
             pollfd p{xcb_get_file_descriptor(record_.get()), POLLIN, 0};
@@ -368,7 +375,9 @@ void X11ChangeWatch::TickRan() {
                 ReadRecord();
         }
     }
-    schedule_.Ran(Clock::now(), differs);
+    schedule_.Ran(Clock::now(), differs, watched);
+    if (pixelAsked_)
+        armedBeforeRead_ = armed_;
     // While ticks follow each other they take in the news themselves: the
     // descriptors would only wake the program once more per event.
     if (schedule_.Polling())
@@ -385,7 +394,7 @@ void X11ChangeWatch::TickRan() {
         lastPixelX_ = pixelX_;
         lastPixelY_ = pixelY_;
     }
-    pointerOk_ = pixelOk_ = pixelAsked_ = false;
+    pointerOk_ = pixelOk_ = pixelAsked_ = pixelWatched_ = false;
     xcb_flush(conn_);
 }
 

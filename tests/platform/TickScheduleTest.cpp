@@ -9,10 +9,10 @@ using Clock = TTickSchedule::Clock;
 using std::chrono::milliseconds;
 
 // Ticks run when due; returns whether one proved news missing.
-bool RunDue(TTickSchedule& s, Clock::time_point& now, bool differs = false) {
+bool RunDue(TTickSchedule& s, Clock::time_point& now, bool differs = false, bool watched = true) {
     if (s.Next() > now)
         now = s.Next();
-    return s.Ran(now, differs);
+    return s.Ran(now, differs, watched);
 }
 
 TEST(TickSchedule, TicksOnTheGridWhileNewsComesThenChecksEverMoreRarely) {
@@ -49,12 +49,14 @@ TEST(TickSchedule, AChangeNoNewsToldOfMeansPollingForGood) {
         const char* what;
         bool newsBefore;      // news before the tick before
         bool newsSince;       // news since the tick before
+        bool watched;         // news of the change was asked for
         bool missing;
     };
     const Case cases[] = {
-        {"quiet twice: missed", false, false, true},
-        {"news just before the previous tick: it came after that tick's read", true, false, false},
-        {"news since the previous tick", false, true, false},
+        {"quiet twice: missed", false, false, true, true},
+        {"news just before the previous tick: it came after that tick's read", true, false, true, false},
+        {"news since the previous tick", false, true, true, false},
+        {"a change nobody was asked to tell of", false, false, false, false},
     };
     for (const Case& c : cases) {
         TTickSchedule s;
@@ -67,7 +69,7 @@ TEST(TickSchedule, AChangeNoNewsToldOfMeansPollingForGood) {
         RunDue(s, now);
         if (c.newsSince)
             s.Changed();
-        EXPECT_EQ(RunDue(s, now, true), c.missing) << c.what;
+        EXPECT_EQ(RunDue(s, now, true, c.watched), c.missing) << c.what;
         EXPECT_EQ(s.Polling(), c.missing) << c.what;
         if (c.missing) {
             // From then on every grid step, news or not.
