@@ -1,9 +1,16 @@
 #include "core/Tick.h"
 
 #include "colour/ColorModels.h"
-#include "core/Sampling.h"
 
 namespace core {
+
+std::string PositionText(std::int32_t x, std::int32_t y) {
+    std::string s = "At: ";
+    s += std::to_string(x);
+    s += ',';
+    s += std::to_string(y);
+    return s;
+}
 
 const char* StateText(platform::ScreenState state) {
     switch (state) {
@@ -37,7 +44,7 @@ void TTick::Set(TValueLine line, const char* text, TResult& r) {
 
 TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) {
     TResult r;
-    platform::ScreenContext dc(reader);
+    const platform::ScreenContext dc(reader);
     // A reader that can't see the screen says why on the position line;
     // the values keep the last colour read.
     if (const char* why = StateText(reader.State())) {

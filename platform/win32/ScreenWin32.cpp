@@ -1,6 +1,7 @@
 // Screen reads through GDI: the whole screen's device context, GetCursorPos
 // and GetPixel. The process is per-monitor DPI aware, so all
 // of them are in physical pixels and Windows' own desktop coordinates.
+#include "platform/ChangeWatch.h"
 #include "platform/Screen.h"
 
 #include "platform/win32/Win.h"
@@ -54,7 +55,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<Win32ScreenReader>(); }
+std::unique_ptr<TScreenReader> CreateScreenReader(const std::string&) { return std::make_unique<Win32ScreenReader>(); }
+
+// No event path can be proven here: the timer runs on.
+std::unique_ptr<TChangeWatch> CreateChangeWatch() { return CreatePollingWatch(); }
 
 int PrimaryWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int PrimaryHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
