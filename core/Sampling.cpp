@@ -12,7 +12,7 @@ std::string PositionText(std::int32_t x, std::int32_t y) {
 
 const std::string& HelpText() {
     static const std::string text =
-        "Morvent Glimmet v.1.0\r\n"
+        "Morvent Glimmet v." GLIMMET_VERSION "\r\n"
         "\r\n"
         "Move your mouse cursor around the whole desktop\r\n"
         "in the real-time mode. Use these hot keys to\r\n"

@@ -1,7 +1,7 @@
 // The reader of the session the program runs in: the screen-cast portal in
 // a Wayland session (XWayland can't read the screen there), XCB otherwise.
-#include "platform/ExecutablePath.h"
 #include "platform/Screen.h"
+#include "platform/SettingsFile.h"
 #include "platform/wayland/ScreenWayland.h"
 #include "platform/x11/ScreenX11.h"
 
@@ -34,8 +34,7 @@ std::unique_ptr<TScreenReader> CreateScreenReader() {
     std::shared_ptr<TScreenReader> r = shared.lock();
     if (!r) {
         // The grant is kept beside the window's position, in the same file.
-        const std::string folder = ExecutableFolder();
-        r = wayland::CreateWaylandScreenReader(folder.empty() ? std::string() : folder + "glimmet.ini");
+        r = wayland::CreateWaylandScreenReader(SettingsFilePath("glimmet.ini"));
         shared = r;
     }
     return std::make_unique<SharedReader>(std::move(r));
