@@ -74,7 +74,7 @@ dist: deps
 # msiexec under Wine. Slow: outside `make test`, run by .ci/run.
 test-dist: dist
 	@$(DEPS) test
-	python3 -m unittest -v tests/install/test_packages.py
+	cd tests/install && python3 -m unittest -v test_packages
 
 clean:
 	rm -rf build build-asan build-release build-windows build-dist dist

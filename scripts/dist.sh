@@ -28,7 +28,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-dist/CMakeCache.txt
 mkdir -p "$out"
 
 # -- glimmet_<version>_amd64.deb ------------------------------------------
-pkg=$work/deb
+# Staged where dpkg-shlibdeps expects a package's files.
+pkg=$work/deb/debian/glimmet
 DESTDIR=$pkg cmake --install build-dist >/dev/null
 exe=$pkg/usr/lib/glimmet/glimmet
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$exe"
@@ -43,9 +44,8 @@ find "$pkg" -type f -exec chmod 644 {} +
 chmod 755 "$exe"
 
 # The runtime libraries the program links, with Debian's minimum versions.
-mkdir -p "$work/shlibs/debian"
-printf 'Source: glimmet\n\nPackage: glimmet\nArchitecture: amd64\n' >"$work/shlibs/debian/control"
-depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$exe" | sed -n 's/^shlibs:Depends=//p')
+printf 'Source: glimmet\n\nPackage: glimmet\nArchitecture: amd64\n' >"$work/deb/debian/control"
+depends=$(cd "$work/deb" && dpkg-shlibdeps -O "${exe#"$work/deb/"}" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dist: dpkg-shlibdeps found no libraries" >&2; exit 1; }
 size=$(du -sk --apparent-size --exclude=DEBIAN "$pkg" | cut -f1)
 mkdir -p "$pkg/DEBIAN"
@@ -78,10 +78,7 @@ rm -f "$zip"
 echo "dist: $zip"
 
 # -- glimmet-<version>-win64.msi --------------------------------------------
-# Windows Installer versions have three numbers.
-IFS=. read -r major minor patch _ <<<"$version.0.0"
 msi=$out/glimmet-${version}-win64.msi
-wixl -a x64 -D Version="$major.$minor.${patch:-0}" -D Exe="$win/glimmet.exe" -D Readme="$win/README.txt" \
-  -D Licence="$win/LICENSE.txt" -D Icon="build-windows/frontend/win32/art/glimmet.ico" \
-  -o "$msi" packaging/windows/glimmet.wxs
+cp build-windows/frontend/win32/art/glimmet.ico "$win/"
+bash scripts/msi.sh "$version" "$win" "$msi"
 echo "dist: $msi"
