@@ -157,6 +157,9 @@ class WindowsInstallerTest(unittest.TestCase):
         from wine import WineDesktop
         os.environ.pop("GLIMMET_WINE_DISPLAY", None)
         cls.d = WineDesktop()
+        # Wine's menu integration would add the shortcut to this machine's
+        # own menus.
+        cls.d.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         user = run(["wine", "cmd", "/c", "echo %USERNAME%"], env=cls.d.env).stdout.strip().splitlines()[-1]
         users = os.path.join(cls.d.env["WINEPREFIX"], "drive_c", "users", user)
         cls.folder = os.path.join(users, "AppData", "Local", "Programs", "Morvent Glimmet")
@@ -215,10 +218,9 @@ class WindowsInstallerTest(unittest.TestCase):
         self.assertEqual(self.listed(), [])
         self.assertFalse(os.path.exists(self.folder), "the program's folder")
         self.assertFalse(os.path.exists(self.shortcut), "the shortcut")
-        reg = os.path.join(self.d.env["WINEPREFIX"], "user.reg")
-        wait_for("the registry written", lambda: "Morvent" not in open(reg, errors="replace").read()
-                 or None, timeout=10)
-
+        r = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Morvent"], env=self.d.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.assertNotEqual(r.returncode, 0, "the installer's registry key left")
 
 if __name__ == "__main__":
     unittest.main()
