@@ -154,12 +154,12 @@ class DebianPackageTest(unittest.TestCase):
 class WindowsInstallerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        from wine import WineDesktop
+        import wine
         os.environ.pop("GLIMMET_WINE_DISPLAY", None)
-        cls.d = WineDesktop()
         # Wine's menu integration would add the shortcut to this machine's
         # own menus.
-        cls.d.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        wine.WINE_ENV["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        cls.d = wine.WineDesktop()
         user = run(["wine", "cmd", "/c", "echo %USERNAME%"], env=cls.d.env).stdout.strip().splitlines()[-1]
         users = os.path.join(cls.d.env["WINEPREFIX"], "drive_c", "users", user)
         cls.folder = os.path.join(users, "AppData", "Local", "Programs", "Morvent Glimmet")

@@ -107,7 +107,7 @@ class PositionTest(unittest.TestCase):
                     paths.append(morvent)
                 if subprocess.run(["chattr", "+i"] + paths).returncode != 0:
                     self.skipTest("chattr +i doesn't work here")
-                self.addCleanup(subprocess.run, ["chattr", "-i"] + paths)
+                self.addCleanup(subprocess.run, ["chattr", "-i"] + paths, stderr=subprocess.DEVNULL)
                 app = self.start(folder)
                 self.assertEqual(app.geometry()[:2], (200, 100) if ini else DEFAULT, "the stored place is read")
                 left, top = app.drag_by(-100, -50)
