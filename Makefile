@@ -72,8 +72,8 @@ dist: deps
 
 # The packages installed, run, removed: apt-get on this machine (as root),
 # msiexec under Wine. Slow: outside `make test`, run by .ci/run.
+# (The virtual desktop comes with the Windows tools.)
 test-dist: dist
-	@$(DEPS) test
 	cd tests/install && python3 -m unittest -v test_packages
 
 clean:
