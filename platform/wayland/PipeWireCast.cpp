@@ -317,6 +317,19 @@ void TPipeWireCast::End() {
         onEnd_();
 }
 
+bool TPipeWireCast::Reachable() {
+    EnsurePipeWire();
+    std::unique_ptr<pw_loop, LoopDeleter> loop(pw_loop_new(nullptr));
+    if (!loop)
+        return false;
+    pw_loop_enter(loop.get());
+    std::unique_ptr<pw_context, ContextDeleter> context(pw_context_new(loop.get(), nullptr, 0));
+    if (!context)
+        return false;
+    const std::unique_ptr<pw_core, CoreDeleter> core(pw_context_connect(context.get(), nullptr, 0));
+    return core != nullptr;
+}
+
 void TPipeWireCast::Heard() { heard_ = std::chrono::steady_clock::now(); }
 
 void TPipeWireCast::Answered(int seq) {

@@ -37,6 +37,10 @@ public:
     TPipeWireCast(const TPipeWireCast&) = delete;
     TPipeWireCast& operator=(const TPipeWireCast&) = delete;
 
+    // Whether the session's PipeWire takes a connection now: a share asked
+    // for while it is down fails, and the desktop then shows its dialog.
+    static bool Reachable();
+
     // false when PipeWire could not be reached.
     bool Connected() const { return core_ != nullptr; }
 

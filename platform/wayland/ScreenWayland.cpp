@@ -37,7 +37,7 @@ const char* const kTokenKey = "RestoreToken";
 // Retries of a share that died, each after the time here (ms): PipeWire or
 // a session manager restarted by hand or by systemd takes seconds to come
 // back. After the last, the user has to press F5.
-constexpr int kRetryMs[] = {250, 500, 1000, 2000, 4000, 8000, 15000};
+constexpr int kRetryMs[] = {250, 500, 1000, 2000, 3000, 4000, 4000, 4000, 4000, 4000};
 // Monitors changing come as a burst of screen events: one restart after it.
 constexpr int kLayoutSettleMs = 300;
 // A portal's Closed this close to a monitor change came from that change.
@@ -52,7 +52,12 @@ public:
             token_.clear();
         }
         retry_.setSingleShot(true);
-        QObject::connect(&retry_, &QTimer::timeout, &guard_, [this] { Connect(false); });
+        QObject::connect(&retry_, &QTimer::timeout, &guard_, [this] {
+            if (TPipeWireCast::Reachable())
+                Connect(false);
+            else
+                Retry();
+        });
         settle_.setSingleShot(true);
         settle_.setInterval(kLayoutSettleMs);
         QObject::connect(&settle_, &QTimer::timeout, &guard_, [this] { LayoutChanged(); });

@@ -120,7 +120,10 @@ class FaultCase(unittest.TestCase):
         def says():
             if moving:
                 step[0] += 1
-                self.s.command("M %d %d" % (200 + 37 * (step[0] % 9), 300 + 23 * (step[0] % 7)))
+                try:
+                    self.s.command("M %d %d" % (200 + 37 * (step[0] % 9), 300 + 23 * (step[0] % 7)))
+                except AssertionError:
+                    pass  # the compositor's input went with PipeWire
             now = self.line()
             if not seen or seen[-1] != now:
                 seen.append(now)
@@ -164,6 +167,11 @@ class FaultCase(unittest.TestCase):
     def copies(self):
         self.focus()
         return self.s.copy(CTRL, F1), self.s.copy(CTRL, KEY_C)
+
+    def values(self):
+        """The value lines and the swatch as the window shows them."""
+        return subprocess.run(["convert", "png:-", "-crop", "135x100+0+54", "+repage", "-depth", "8", "rgb:-"],
+                              input=self.grab(), stdout=subprocess.PIPE, check=True).stdout
 
     def live_at(self, x, y):
         """The line live and the copies what the compositor shows at (x, y)."""
@@ -222,13 +230,16 @@ class DesktopPartsFail(FaultCase):
         self.esc_stores_the_place()
 
     def test_pipewire_killed_and_restarted(self):
-        before = self.live_at(300, 300)
+        self.live_at(300, 300)
+        before = self.values()
         self.kill("wireplumber")
         self.kill("pipewire")
         self.gone("pipewire")
+        # No keys reach the window while the compositor's input is down: the
+        # values are read from its pixels.
         self.wait_line("Asking...")
         self.alive()
-        self.assertEqual(self.copies(), before)
+        self.assertEqual(self.values(), before, "the values keep what they showed")
         self.s.spawn("pipewire-2", ["pipewire"])
         wait_for("pipewire", lambda: os.path.exists(os.path.join(self.s.run_dir, "pipewire-0")))
         self.s.spawn("wireplumber-2", ["wireplumber"])
