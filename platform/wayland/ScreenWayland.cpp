@@ -166,17 +166,13 @@ private:
             Later(died);
             return;
         }
-        // The monitors changed while asking: ask again.
-        if (relayout_) {
-            cast_.reset();
-            Later([this] { Connect(false); });
+        // A grant that misses a monitor (one added, or added while asking):
+        // restored, the user chooses anew; chosen just now, once more with
+        // its token, which may cover the monitors of now.
+        if (Covers(g.Streams) || (!portal_->Restoring() && !relayout_))
             return;
-        }
-        // A restored grant that misses a monitor: the user chooses anew.
-        if (portal_->Restoring() && !Covers(g.Streams)) {
-            cast_.reset();
-            Later([this] { Connect(true); });
-        }
+        cast_.reset();
+        Later([this, choose = portal_->Restoring()] { Connect(choose); });
     }
 
     // After the event being handled, whose sender may go meanwhile.

@@ -13,6 +13,7 @@ truth helper. One command a line on stdin, one answer a line on stdout:
   V           add a virtual monitor (a mutter cast of its own, consumed by a
               second truth helper, which sets its size): "virtual NODE"
   v           remove it again
+  P X Y / D PATH   as p and d, on the added monitor (its own coordinates)
 usage: driver.py TRUTH-HELPER"""
 import subprocess
 import sys
@@ -95,7 +96,7 @@ def add_virtual():
     # The monitor lives while its stream is consumed.
     def added(node):
         state["virtual_sink"] = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE,
-                                                 stdout=subprocess.DEVNULL)
+                                                 stdout=subprocess.PIPE)
         out("virtual", int(node))
     bus.add_signal_receiver(added, "PipeWireStreamAdded", "org.gnome.Mutter.ScreenCast.Stream", path=vstream)
     state["virtual"] = vs
@@ -136,6 +137,15 @@ def handle(line):
             add_virtual()
         elif f[0] == "v":
             remove_virtual()
+        elif f[0] in ("P", "D"):
+            sink = state["virtual_sink"]
+            sink.stdin.write((f[0].lower() + line.strip()[1:] + "\n").encode())
+            sink.stdin.flush()
+            while True:
+                answer = sink.stdout.readline().decode()
+                if not answer or answer.split()[0] in ("px", "dumped"):
+                    out(answer.strip() or "err the added monitor's cast ended")
+                    break
         elif f[0] in ("p", "h", "d"):
             state["truth"].stdin.write((line.strip() + "\n").encode())
             state["truth"].stdin.flush()

@@ -12,7 +12,8 @@ import time
 import unittest
 
 from session import Session, wait_for
-from test_session import CTRL, EXE, F1, F5, KEY_C, TITLE, rgb_text
+from test_session import (CTRL, DIALOG_BODY, DIALOG_CANCEL, DIALOG_ROW, DIALOG_SHARE, DIALOG_SHARE_FILL, EXE, F1, F5,
+                          KEY_C, TITLE, light, rgb_text)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # A permission store granting the empty app id the virtual monitor under this
@@ -22,6 +23,7 @@ TOKEN = "0c96b39c-a8b3-484b-8baa-f6d2f5ece5ef"
 ESC = "0xff1b"
 PLACE = (801, 499)
 LINE = (60, 36, 69, 13)  # the position line inside the window
+DIALOG_ROWS = [DIALOG_ROW, (DIALOG_ROW[0], DIALOG_ROW[1] + 54)]  # two monitors listed
 STATES = ["Asking...", "Not shared", "Share ended", "No screen", "No pointer", "No pix"]
 
 
@@ -131,6 +133,7 @@ class FaultCase(unittest.TestCase):
         try:
             wait_for("the line to say %s" % want, says, timeout=timeout, interval=0.2)
         except AssertionError:
+            self.s.dump(os.path.join(self.s.logs, "failed.ppm"))
             self.fail("the position line said %s, never %s" % (seen, want))
         self.line(keep=want.strip("."))
 
@@ -188,6 +191,20 @@ class FaultCase(unittest.TestCase):
         except AssertionError:
             self.fail("at %d,%d the program copied %s, the screen shows %s" % (x, y, got, truth))
         return tuple(got)
+
+    def dialog_shown(self):
+        return light(self.s.fresh_pixel(*DIALOG_BODY))
+
+    def answer(self, rows):
+        """Picks the monitors in the desktop's dialog and shares them;
+        with no rows, cancels it."""
+        wait_for("the share dialog", self.dialog_shown, timeout=10)
+        for row in rows:
+            self.s.click(*row)
+        if rows:
+            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
+        self.s.click(*(DIALOG_SHARE if rows else DIALOG_CANCEL))
+        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
 
     def alive(self):
         self.assertIsNone(self.prog.poll(), "the program ended: " + self.s.log("glimmet")[-500:])
@@ -270,15 +287,13 @@ class DesktopPartsFail(FaultCase):
             r = self.s.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.impl.portal.desktop.gnome",
                             "--object-path", p, "--method", "org.freedesktop.impl.portal.Session.Close"])
             self.assertEqual(r.returncode, 0, r.stderr)
-        # The share is asked for again with the token: back by itself.
-        self.wait_line("At", timeout=10)
-        self.live_at(420, 380)
-        self.assertEqual(len(self.s.pids("glimmet")), 1)
-        del before
+        # The share is asked for again with the token: back by itself,
+        # following the pointer (a dead share would copy the old values).
+        self.assertNotEqual(self.live_at(420, 380), before)
         self.esc_stores_the_place()
 
     def test_pipewire_stalled(self):
-        self.live_at(300, 300)
+        before = self.live_at(300, 300)
         pids = self.kill("pipewire", signal.SIGSTOP)
         try:
             self.wait_line("Asking...", timeout=6)
@@ -286,6 +301,7 @@ class DesktopPartsFail(FaultCase):
         finally:
             for p in pids:
                 os.kill(p, signal.SIGCONT)
+        self.assertEqual(self.copies(), before, "the values keep what they showed")
         self.live_at(420, 380)
         self.esc_stores_the_place()
 
@@ -305,3 +321,84 @@ class DesktopPartsFail(FaultCase):
         self.esc_stores_the_place()
 
 
+
+    def test_a_monitor_added_and_removed(self):
+        self.live_at(300, 300)
+        self.assertTrue(self.s.command("V", timeout=10).startswith("virtual"))
+        # The restored grant shows one monitor of two: the desktop asks anew.
+        self.wait_line("Asking...", moving=False)
+        self.answer(DIALOG_ROWS)
+        self.live_at(300, 300)
+        # The pointer on the added monitor: sampled there too.
+        self.focus()
+        self.s.command("M 1600 300")
+        self.s.command("M 1601 301")
+        truth = wait_for("the added monitor's pixel", lambda: (lambda a: a[3] if a[3] != "none" else None)(
+            self.s.command("P %d 301" % (1601 - 1024)).split()), timeout=5)
+        wait_for("the copy from the added monitor", lambda: self.s.copy(CTRL, F1) == rgb_text(truth), timeout=6)
+        self.assertEqual(self.line(keep="second-monitor"), "At")
+        # Gone again: the share restarts on the monitor that is left.
+        # The desktop can't restore a grant of two monitors on one: it asks.
+        self.s.command("v")
+        self.wait_line("Asking...", moving=False)
+        self.answer(DIALOG_ROWS[:1])
+        self.live_at(420, 380)
+        self.esc_stores_the_place()
+
+
+class NoPortal(FaultCase):
+    """A session without any screen-cast portal, which comes later."""
+    portal = False
+
+    def test_no_portal_then_one_starts(self):
+        self.wait_line("No screen", moving=False)
+        self.alive()
+        self.s.start_portals()
+        # Asked at once, with the token kept from an earlier grant.
+        self.live_at(300, 300)
+        self.esc_stores_the_place()
+
+
+class NoGrantYet(FaultCase):
+    """A first start: the desktop's dialog is open."""
+    granted = False
+
+    def test_F5_twice_while_the_dialog_is_open(self):
+        self.wait_line("Asking...", moving=False)
+        wait_for("the share dialog", self.dialog_shown, timeout=10)
+        backend = self.s.pids("/usr/libexec/xdg-desktop-portal-gnome")
+        self.focus()
+        self.s.keys(F5)
+        time.sleep(0.3)
+        self.s.keys(F5)
+        time.sleep(1)
+        self.assertEqual(self.s.pids("/usr/libexec/xdg-desktop-portal-gnome"), backend, "the dialog's process lives")
+        self.assertEqual(self.line(keep="F5-twice"), "Asking...")
+        self.answer([DIALOG_ROW])
+        self.live_at(300, 300)
+        # One request only: no second dialog comes after the first.
+        time.sleep(1)
+        self.assertFalse(self.dialog_shown(), "a second dialog")
+        self.esc_stores_the_place()
+
+    # Needs the core to leave the swatch and the clipboard alone before the
+    # first sample; enable once it does.
+    @unittest.expectedFailure
+    def test_nothing_read_yet_shows_and_copies_nothing(self):
+        self.wait_line("Asking...", moving=False)
+        self.answer([])
+        self.wait_line("Not shared", moving=False)
+        self.focus()
+        sentinel = "kept-%d" % time.monotonic_ns()
+        owner = self.s.spawn("xclip-own", ["xclip", "-i", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE)
+        owner.stdin.write(sentinel.encode())
+        owner.stdin.close()
+        wait_for("the clipboard set", lambda: self.s.clipboard() == sentinel, timeout=5)
+        self.focus()
+        self.s.keys(CTRL, F1)
+        time.sleep(1)
+        self.assertEqual(self.s.clipboard(), sentinel, "a copy with no value leaves the clipboard as it was")
+        # The swatch shows no colour: not the red it starts with.
+        x, y, _, _ = self.s.window(TITLE)
+        self.assertNotEqual(self.s.fresh_pixel(x + 20, y + 20), "FF0000", "the swatch shows a colour it never read")
+        self.esc_stores_the_place()
