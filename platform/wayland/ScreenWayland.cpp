@@ -66,9 +66,12 @@ public:
         portalWatch_.setConnection(QDBusConnection::sessionBus());
         portalWatch_.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
         portalWatch_.addWatchedService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        // It may take a moment to serve once it has its name.
         QObject::connect(&portalWatch_, &QDBusServiceWatcher::serviceRegistered, &guard_, [this] {
-            if (failed_ == ScreenState::Unavailable || retry_.isActive())
-                Connect(false);
+            if (failed_ == ScreenState::Unavailable && !retry_.isActive()) {
+                retries_ = 0;
+                Retry();
+            }
         });
         Connect(false);
     }

@@ -139,13 +139,13 @@ class Session:
         os.mkdir(services)
         for f in glob.glob("/usr/share/dbus-1/services/*.service"):
             name = os.path.basename(f)
-            if not (name.startswith("org.freedesktop.portal.") or name.startswith("org.freedesktop.impl.portal.desktop")):
+            if not (name == "org.freedesktop.portal.Desktop.service" or name.startswith("org.freedesktop.impl.portal.desktop")):
                 shutil.copy(f, services)
         conf = os.path.join(self.tmp, "bus.conf")
         with open(conf, "w") as c:
             c.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
                     '"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n<busconfig><type>session</type>'
-                    '<keep_umask/><servicedir>%s</servicedir><auth>EXTERNAL</auth><policy context="default">'
+                    '<keep_umask/><listen>unix:tmpdir=/tmp</listen><servicedir>%s</servicedir><auth>EXTERNAL</auth><policy context="default">'
                     '<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>'
                     '</policy></busconfig>\n' % services)
         os.chmod(conf, 0o644)
