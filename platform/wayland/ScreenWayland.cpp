@@ -172,7 +172,7 @@ private:
         // A grant that misses a monitor (one added, or added while asking):
         // restored, the user chooses anew; chosen just now, once more with
         // its token, which may cover the monitors of now.
-        if (Covers(g.Streams) || (!portal_->Restoring() && !relayout_))
+        if (Covers(cast_->Rects()) || (!portal_->Restoring() && !relayout_))
             return;
         cast_.reset();
         Later([this, choose = portal_->Restoring()] { Connect(choose); });
@@ -256,24 +256,14 @@ private:
             relayout_ = true;  // asked again once this request is answered
             return;
         }
-        if (cast_ && Covers(Streams()))
+        if (cast_ && Covers(cast_->Rects()))
             return;
         retries_ = 0;
         Connect(false);
     }
 
-    std::vector<TStreamInfo> Streams() const {
-        std::vector<TStreamInfo> out;
-        for (const TStreamRect& r : cast_->Rects())
-            out.push_back({0, r});
-        return out;
-    }
-
     // Whether the streams show the middle of every monitor XWayland knows.
-    static bool Covers(const std::vector<TStreamInfo>& streams) {
-        std::vector<TStreamRect> rects;
-        for (const TStreamInfo& s : streams)
-            rects.push_back(s.Rect);
+    static bool Covers(const std::vector<TStreamRect>& rects) {
         // The toolkit's coordinates are the layout's (see Pixel).
         std::vector<ScreenPoint> middles;
         for (QScreen* screen : QGuiApplication::screens()) {

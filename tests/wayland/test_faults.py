@@ -304,10 +304,10 @@ class DesktopPartsFail(FaultCase):
         try:
             self.wait_line("Asking...", timeout=6)
             self.alive()
+            self.assertEqual(self.copies(), before, "the values keep what they showed")
         finally:
             for p in pids:
                 os.kill(p, signal.SIGCONT)
-        self.assertEqual(self.copies(), before, "the values keep what they showed")
         self.live_at(420, 380)
         self.esc_stores_the_place()
 
