@@ -1,5 +1,5 @@
 # Thin wrapper over CMake presets. Every target installs what it needs first.
-.PHONY: all deps build run test test-asan release bench soak install uninstall clean windows test-windows
+.PHONY: all deps deps-test build run test test-asan release bench soak install uninstall clean windows test-windows
 
 PRESET ?= dev
 PREFIX ?= $(HOME)/.local
@@ -8,6 +8,10 @@ all: build
 
 deps:
 	@bash scripts/deps.sh
+
+# What only the tests use (a KDE session among them): not for make run.
+deps-test:
+	@bash scripts/deps.sh test
 
 build/build.ninja: | deps
 	cmake --preset dev
@@ -18,13 +22,13 @@ build: deps build/build.ninja
 run: build
 	@bash scripts/run.sh build/glimmet
 
-test: build
+test: build deps-test
 	ctest --preset dev
 
 build-asan/build.ninja: | deps
 	cmake --preset asan
 
-test-asan: deps build-asan/build.ninja
+test-asan: deps-test build-asan/build.ninja
 	cmake --build --preset asan
 	ctest --preset asan
 

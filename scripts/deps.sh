@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12.
+# Installs what building, running and testing need on Debian 12; with the
+# argument "test" also what only the tests need.
 # Idempotent: when every package is present it installs nothing.
 set -euo pipefail
 
@@ -28,6 +29,14 @@ packages=(
   xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
   python3-dbus python3-gi qt6-wayland util-linux procps
 )
+
+if [ "${1:-}" = test ]; then
+  packages+=(
+    # KDE session tests: a headless kwin with its XWayland and the KDE
+    # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
+    kwin-wayland xdg-desktop-portal-kde qtwayland5
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "platform/wayland/PipeWireCast.h"
 
+#include "platform/wayland/CastBuffer.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -8,7 +10,6 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -279,33 +280,24 @@ TPipeWireCast::~TPipeWireCast() {
 }
 
 void TPipeWireCast::Consume(Stream& s, spa_buffer* buf) {
-    const auto* header = static_cast<const spa_meta_header*>(
-        spa_buffer_find_meta_data(buf, SPA_META_Header, sizeof(spa_meta_header)));
-    const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-    bool stored = false;
-    if (!corrupted && buf->n_datas > 0) {
-        const spa_data& d = buf->datas[0];
-        // A chunk of size 0 carries only a new pointer position.
-        if (d.data != nullptr && d.chunk != nullptr && d.chunk->size > 0 &&
-            (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) == 0 && d.chunk->offset < d.maxsize) {
-            const std::uint32_t offset = d.chunk->offset;
-            const std::uint32_t size = std::min(d.chunk->size, d.maxsize - offset);
-            stored = s.Store.Store(static_cast<const std::uint8_t*>(d.data) + offset, size, d.chunk->stride);
-        }
-    }
-    const auto* cursor = static_cast<const spa_meta_cursor*>(
-        spa_buffer_find_meta_data(buf, SPA_META_Cursor, sizeof(spa_meta_cursor)));
-    if (cursor != nullptr) {
+    const TCastBuffer c = ReadCastBuffer(*buf);
+    const bool stored = c.Pixels != nullptr && s.Store.Store(c.Pixels, c.Size, c.Stride);
+    switch (c.Cursor) {
+    case TCastBuffer::TCursor::Valid:
         cursorSeen_ = true;
-        if (spa_meta_cursor_is_valid(cursor)) {
-            pointerStream_ = s.Index;
-            pointerX_ = cursor->position.x;
-            pointerY_ = cursor->position.y;
-        } else if (pointerStream_ == s.Index) {
+        pointerStream_ = s.Index;
+        pointerX_ = c.X;
+        pointerY_ = c.Y;
+        break;
+    case TCastBuffer::TCursor::Hidden:
+        cursorSeen_ = true;
+        if (pointerStream_ == s.Index)
             pointerStream_ = -1;  // it left this monitor
-        }
-    } else if (stored && !cursorSeen_) {
-        ++framesWithoutCursor_;
+        break;
+    case TCastBuffer::TCursor::Absent:
+        if (stored && !cursorSeen_)
+            ++framesWithoutCursor_;
+        break;
     }
 }
 

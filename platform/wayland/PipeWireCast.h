@@ -57,6 +57,8 @@ public:
 
     bool LacksCursor() const { return !cursorSeen_ && framesWithoutCursor_ >= kFramesBeforeNoCursor; }
     bool AnyFrame() const;
+    // The pointer's metadata has come, with a frame or alone.
+    bool AnyPointer() const { return cursorSeen_; }
 
     const std::vector<TStreamRect>& Rects() const { return rects_; }
     const TFrameStore& Frame(int stream) const;

@@ -46,11 +46,7 @@ constexpr auto kClosedByLayout = std::chrono::seconds(3);
 class WaylandScreenReader final : public TScreenReader {
 public:
     explicit WaylandScreenReader(std::string iniPath) : iniPath_(std::move(iniPath)) {
-        try {
-            token_ = TIniFile(iniPath_).ReadString(kSection, kTokenKey, std::string());
-        } catch (...) {
-            token_.clear();
-        }
+        ReadToken();
         retry_.setSingleShot(true);
         QObject::connect(&retry_, &QTimer::timeout, &guard_, [this] {
             if (TPipeWireCast::Reachable())
@@ -81,8 +77,10 @@ public:
     ScreenState State() const override {
         if (failed_ != ScreenState::Ready)
             return failed_;
-        // Live() may ask PipeWire for a sign of life; it changes nothing seen.
-        if (!cast_ || !cast_->Live() || !cast_->AnyFrame())
+        // A desktop may send only the pointer's position until the screen
+        // changes: the position line follows it before any picture. Live()
+        // may ask PipeWire for a sign of life; it changes nothing seen.
+        if (!cast_ || !cast_->Live() || (!cast_->AnyFrame() && !cast_->AnyPointer()))
             return ScreenState::Waiting;
         if (cast_->LacksCursor())
             return ScreenState::NoPointer;
@@ -94,11 +92,19 @@ public:
         // second dialog (or crash the dialog's process): the open one stands.
         if (portal_ && portal_->Pending())
             return;
+        // The file may hold a grant made meanwhile (another copy, the user).
+        ReadToken();
         retries_ = 0;
         Connect(false);
     }
 
-    bool Acquire() override { return State() == ScreenState::Ready; }
+    // false while the pointer's monitor has sent no picture yet: the
+    // position can be read, its pixel can't.
+    bool Acquire() override {
+        int stream = 0;
+        std::int32_t bx = 0, by = 0;
+        return State() == ScreenState::Ready && cast_->Pointer(stream, bx, by) && cast_->Frame(stream).HasFrame();
+    }
     void Release() override {}
 
     bool CursorPos(ScreenPoint& p) override {
@@ -106,9 +112,6 @@ public:
         int stream = 0;
         std::int32_t bx = 0, by = 0;
         if (failed_ != ScreenState::Ready || !cast_ || !cast_->Pointer(stream, bx, by))
-            return false;
-        // Until its monitor's first frame has come, there is no pixel to show.
-        if (!cast_->Frame(stream).HasFrame())
             return false;
         ScreenPoint layout;
         if (!BufferToLayout(cast_->Rects()[static_cast<std::size_t>(stream)], bx, by, layout))
@@ -139,6 +142,14 @@ public:
     }
 
 private:
+    void ReadToken() {
+        try {
+            token_ = TIniFile(iniPath_).ReadString(kSection, kTokenKey, std::string());
+        } catch (...) {
+            token_.clear();
+        }
+    }
+
     // A new portal session; with the token unless the user is to choose anew.
     // Never from inside the old session's callbacks: it goes here.
     void Connect(bool choose) {

@@ -28,11 +28,15 @@ WIDTH, HEIGHT = 1024, 768
 
 
 class Session:
+    DESKTOP = "GNOME"
+    WAYLAND_SOCKET = "wayland-0"
+    WIDTH, HEIGHT = WIDTH, HEIGHT
+
     def __init__(self, helpers, portal=True):
         self.helpers = helpers  # {"truth": path, "scene": path, "xwindow": path}
         self.portal = portal  # False: no screen-cast portal, not even on demand
         self.procs = []
-        self.tmp = tempfile.mkdtemp(prefix="glimmet-wl-")
+        self.tmp = tempfile.mkdtemp(prefix="glimmet-%s-" % self.DESKTOP.lower())
         os.chmod(self.tmp, 0o755)
         self.marker = "GLIMMET_WL_TEST=%s-%d" % (os.path.basename(self.tmp), os.getpid())
         self.as_root = os.geteuid() == 0
@@ -57,7 +61,7 @@ class Session:
     def env(self, wayland=True):
         e = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.home,
              "USER": self.user.pw_name, "LOGNAME": self.user.pw_name, "XDG_RUNTIME_DIR": self.run_dir,
-             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+             "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": self.DESKTOP,
              "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % self.run_dir, "GSETTINGS_BACKEND": "memory",
              "NO_AT_BRIDGE": "1"}
         k, v = self.marker.split("=", 1)
@@ -66,7 +70,9 @@ class Session:
             if name in os.environ:
                 e[name] = os.environ[name]
         if wayland and self.display:
-            e.update(WAYLAND_DISPLAY="wayland-0", DISPLAY=self.display, XAUTHORITY=self.xauth)
+            e.update(WAYLAND_DISPLAY=self.WAYLAND_SOCKET, DISPLAY=self.display)
+            if self.xauth:
+                e["XAUTHORITY"] = self.xauth
         return e
 
     def _argv(self, argv):
@@ -94,13 +100,23 @@ class Session:
         except OSError:
             return ""
 
-    def _up(self):
+    def _bus_and_pipewire(self):
         self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", "--address=unix:path=%s/bus" % self.run_dir]
                    + (["--session"] if self.portal else ["--config-file=" + self._bus_without_portals()]))
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))
         self.spawn("pipewire", ["pipewire"])
         wait_for("pipewire", lambda: os.path.exists(os.path.join(self.run_dir, "pipewire-0")))
         self.spawn("wireplumber", ["wireplumber"])
+
+    def _wait_portal(self):
+        wait_for("the screen-cast portal", lambda: self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
+             "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties.Get",
+             "string:org.freedesktop.portal.ScreenCast", "string:AvailableCursorModes"]).returncode == 0,
+            timeout=30, interval=0.2)
+
+    def _up(self):
+        self._bus_and_pipewire()
         self.mutter = self.spawn("mutter", ["mutter", "--wayland", "--headless", "--virtual-monitor",
                                             "%dx%d" % (WIDTH, HEIGHT)])
 
@@ -126,11 +142,7 @@ class Session:
         if backend:
             self.spawn("portal-gnome", ["/usr/libexec/xdg-desktop-portal-gnome"])
         self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
-        wait_for("the screen-cast portal", lambda: self.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
-             "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties.Get",
-             "string:org.freedesktop.portal.ScreenCast", "string:AvailableCursorModes"]).returncode == 0,
-            timeout=30, interval=0.2)
+        self._wait_portal()
 
     def _bus_without_portals(self):
         """A session bus that starts on demand what a desktop's bus would,
