@@ -1,33 +1,47 @@
 #include "core/Actions.h"
 
-#include <cstring>
-
 namespace core {
 
+std::string KeyText(int key) {
+    const TKey k = DecodeKey(key);
+    std::string s = k.Ctrl ? "Ctrl+" : "";
+    if (k.Vk == kVkEscape)
+        s += "Esc";
+    else if (k.Vk >= kVkF1 && k.Vk < kVkF1 + 24)
+        s += "F" + std::to_string(k.Vk - kVkF1 + 1);
+    else
+        s += static_cast<char>(k.Vk);
+    return s;
+}
+
 const std::array<TActionSpec, kActionCount>& Actions() {
+    using C = TCommand;
     static const std::array<TActionSpec, kActionCount> actions = {{
-        {"actClose", "Close", "Close program", 3, kVkEscape, 0, TCommand::Close},
-        {"actHelp", "Help", "Show help", 2, kVkF1, 0, TCommand::Help},
-        {"actMinimize", "Minimize", "Minimize program to the task bar", 1, 0, 0, TCommand::Minimize},
-        {"actCopyRGB", "actCopyRGB", "", 0, kCtrl | kVkF1, 0, TCommand::Copy},
-        {"actCopyHSB", "actCopyHSB", "", 0, kCtrl | kVkF2, 1, TCommand::Copy},
-        {"actCopyCMYK", "actCopyCMYK", "", 0, kCtrl | kVkF3, 2, TCommand::Copy},
-        {"actCopyLab", "actCopyLab", "", 0, kCtrl | kVkF4, 3, TCommand::Copy},
-        {"actCopyHTML", "actCopyHTML", "", 0, kCtrl | kVkC, 4, TCommand::Copy},
+        {"actClose", "Close", "Close program", 3, kVkEscape, C::Close, -1, nullptr, false},
+        {"actHelp", "Help", "Show help", 2, kVkF1, C::Help, -1, nullptr, false},
+        {"actMinimize", "Minimize", "Minimize program to the task bar", 1, 0, C::Minimize, -1, nullptr, false},
+        // In the help text's order.
+        {"actCopyHTML", "actCopyHTML", "", 0, kCtrl | kVkC, C::Copy, HTML, "Copy HTML", false},
+        {"actCopyRGB", "actCopyRGB", "", 0, kCtrl | kVkF1, C::Copy, RGB, "Copy RGB", false},
+        {"actCopyHSB", "actCopyHSB", "", 0, kCtrl | kVkF2, C::Copy, HSB, "Copy HSB", false},
+        {"actCopyCMYK", "actCopyCMYK", "", 0, kCtrl | kVkF3, C::Copy, CMYK, "Copy CMYK", false},
+        {"actCopyLab", "actCopyLab", "", 0, kCtrl | kVkF4, C::Copy, Lab, "Copy Lab", false},
+        // After a refusal or an ended share, asks the desktop again.
+        {"actShareAgain", "actShareAgain", "", 0, kVkF5, C::ShareAgain, -1, "Share the screen again", true},
     }};
     return actions;
 }
 
-const TActionSpec* FindAction(const char* name) {
-    for (const TActionSpec& a : Actions())
-        if (std::strcmp(a.Name, name) == 0)
-            return &a;
-    return nullptr;
+const std::array<TCommand, 3>& ToolbarCommands() {
+    static const std::array<TCommand, 3> items = {TCommand::Minimize, TCommand::Help, TCommand::Close};
+    return items;
 }
 
-const std::array<const char*, 3>& ToolbarActions() {
-    static const std::array<const char*, 3> items = {"actMinimize", "actHelp", "actClose"};
-    return items;
+const TActionSpec& ActionOf(TCommand command) {
+    for (const TActionSpec& a : Actions())
+        if (a.Command == command)
+            return a;
+    return Actions().front();
 }
 
 const std::array<const char*, kImageCount>& ImageNames() {
@@ -35,12 +49,21 @@ const std::array<const char*, kImageCount>& ImageNames() {
     return names;
 }
 
-std::optional<TValueLine> CopiedLine(int tag) {
-    // The Tag order is not the order on screen: HTML comes last.
-    static constexpr TValueLine lines[] = {RGB, HSB, CMYK, Lab, HTML};
-    if (tag < 0 || tag > 4)
-        return std::nullopt;
-    return lines[tag];
+std::string HelpText(bool consent) {
+    std::string t =
+        "Morvent Glimmet v." GLIMMET_VERSION "\r\n"
+        "\r\n"
+        "Move your mouse cursor around the whole desktop\r\n"
+        "in the real-time mode. Use these hot keys to\r\n"
+        "copy the color value to a clipboard:\r\n"
+        "\r\n";
+    for (const TActionSpec& a : Actions())
+        if (a.Help != nullptr && (consent || !a.ConsentOnly))
+            t += std::string(a.Help) + " - " + KeyText(a.Key) + "\r\n";
+    t += "\r\n"
+         "--------------------------\r\n"
+         "(c) 2026 The Morvent Glimmet developers";
+    return t;
 }
 
 }  // namespace core

@@ -1,15 +1,16 @@
 #pragma once
-// The window's commands: names, captions, hints, images, keys and Tags.
-// Both front ends build their actions, toolbar and key bindings from here.
+// The window's commands: names, captions, hints, images, keys, the line a
+// copy takes and the help text's line. Both front ends build their actions,
+// toolbar and key bindings from here, and the help text is made from it.
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <string>
 
 #include "core/Layout.h"
 
 namespace core {
 
-enum class TCommand { Close, Help, Minimize, Copy };
+enum class TCommand { Close, Help, Minimize, Copy, ShareAgain };
 
 // Keys as virtual-key codes in the low byte, plus kCtrl for Ctrl.
 constexpr int kCtrl = 0x4000;
@@ -18,7 +19,16 @@ constexpr int kVkF1 = 112;
 constexpr int kVkF2 = 113;
 constexpr int kVkF3 = 114;
 constexpr int kVkF4 = 115;
+constexpr int kVkF5 = 116;
 constexpr int kVkC = 'C';
+
+struct TKey {
+    int Vk = 0;  // 0: no key
+    bool Ctrl = false;
+};
+constexpr TKey DecodeKey(int key) { return {key & 0xFF, (key & kCtrl) != 0}; }
+// "Ctrl+F1", "F5", "Esc".
+std::string KeyText(int key);
 
 struct TActionSpec {
     const char* Name;
@@ -26,22 +36,25 @@ struct TActionSpec {
     const char* Hint;  // empty: none
     int Image;         // index into the image list
     int Key;           // 0: none
-    int Tag;
     TCommand Command;
+    int Line;          // the TValueLine a copy takes, else -1
+    const char* Help;  // what the help text calls it, nullptr: not listed
+    bool ConsentOnly;  // only where the desktop shares the screen by consent
 };
 
-constexpr std::size_t kActionCount = 8;
+constexpr std::size_t kActionCount = 9;
 const std::array<TActionSpec, kActionCount>& Actions();
-const TActionSpec* FindAction(const char* name);
 
-// The toolbar's buttons, left to right, by action name.
-const std::array<const char*, 3>& ToolbarActions();
+// The toolbar's buttons, left to right.
+const std::array<TCommand, 3>& ToolbarCommands();
+const TActionSpec& ActionOf(TCommand command);
 
 // The image list, by index: copy, minimise, help, close.
 constexpr std::size_t kImageCount = 4;
 const std::array<const char*, kImageCount>& ImageNames();
 
-// The value line a copy action's Tag selects.
-std::optional<TValueLine> CopiedLine(int tag);
+// The help box's text, its lines joined by CR LF, no break after the last;
+// with the lines of the consent-only actions when consent is true.
+std::string HelpText(bool consent);
 
 }  // namespace core

@@ -28,7 +28,27 @@ enum class TChildKind {
 // The lines the tick writes, and the index each one has in TTick's texts.
 enum TValueLine : int { Pix, RGB, HTML, HSB, CMYK, Lab, kValueLines };
 
+// Every child by what it is, in creation order (the index into Children()).
+enum class TChildId : int {
+    Background,
+    RGBLine,
+    HTMLLine,
+    HSBLine,
+    CMYKCaption,
+    CMYKLine,
+    LabCaption,
+    LabLine,
+    HSBCaption,
+    HTMLCaption,
+    RGBCaption,
+    PixLine,
+    Swatch,
+    Toolbar,
+    kCount
+};
+
 struct TChild {
+    TChildId Id;
     const char* Name;
     TChildKind Kind;
     TRect Bounds;
@@ -45,13 +65,26 @@ constexpr const char* kFontFamily = "Tahoma";
 constexpr int kFontPixels = 11;  // character height, at 96 dpi
 constexpr int kToolbarImageSize = 16;
 
+// The toolbar's look: flat on the window's picture; the button pointed at
+// is outlined in the window's teal with a rounded rectangle and filled with
+// it at kToolbarHoverAlpha / 255; pressed, at kToolbarPressedAlpha / 255 and
+// outlined in the darker teal. Colours 0xRRGGBB.
+constexpr unsigned kToolbarTeal = 0x2693AA;
+constexpr unsigned kToolbarTealDark = 0x1B6F81;
+constexpr unsigned kToolbarHoverAlpha = 40;
+constexpr unsigned kToolbarPressedAlpha = 90;
+constexpr int kToolbarCornerRadius = 4;
+
+// Button index of count in a toolbar width x height: side by side, of equal
+// width, the last one taking what is left so that they fill the toolbar.
+TRect ToolbarButton(int index, int count, int width, int height);
+
 // The children in creation order, which is also their stacking order: a
 // later one lies above an earlier one, the picture beneath all.
-constexpr std::size_t kChildCount = 14;
+constexpr std::size_t kChildCount = static_cast<std::size_t>(TChildId::kCount);
 const std::array<TChild, kChildCount>& Children();
 
-// The child of that name; the picture when there is none.
-const TChild& Child(const char* name);
+const TChild& Child(TChildId id);
 // The child that shows a value line.
 const TChild& ChildOf(TValueLine line);
 

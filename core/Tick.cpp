@@ -1,9 +1,16 @@
 #include "core/Tick.h"
 
 #include "colour/ColorModels.h"
-#include "core/Sampling.h"
 
 namespace core {
+
+std::string PositionText(std::int32_t x, std::int32_t y) {
+    std::string s = "At: ";
+    s += std::to_string(x);
+    s += ',';
+    s += std::to_string(y);
+    return s;
+}
 
 const char* StateText(platform::ScreenState state) {
     switch (state) {
@@ -37,7 +44,7 @@ void TTick::Set(TValueLine line, const char* text, TResult& r) {
 
 TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) {
     TResult r;
-    platform::ScreenContext dc(reader);
+    const platform::ScreenContext dc(reader);
     // A reader that can't see the screen says why on the position line;
     // the values keep the last colour read.
     if (const char* why = StateText(reader.State())) {
@@ -57,14 +64,18 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
         showsPosition_ = false;
         return r;
     }
-    const colour::TColor s = reader.Pixel(p);
-    r.Sampled = true;
-    r.Colour = s;
     if (!showsPosition_ || p.X != position_.X || p.Y != position_.Y) {
         Set(Pix, PositionText(p.X, p.Y), r);
         showsPosition_ = true;
         position_ = p;
     }
+    // The pointer is known but no picture of the screen under it has come
+    // yet: the values keep what they showed, no colour is made up.
+    if (!dc.ok())
+        return r;
+    const colour::TColor s = reader.Pixel(p);
+    r.Sampled = true;
+    r.Colour = s;
     if (showsColour_ && s == colour_)
         return r;
     showsColour_ = true;

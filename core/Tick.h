@@ -12,6 +12,16 @@
 
 namespace core {
 
+// Whether the cursor at offset (dx, dy) from the window's top-left corner
+// counts as over the window. The left column and top row (offset 0) count
+// as outside and are sampled.
+constexpr bool IsOverWindow(std::int64_t dx, std::int64_t dy, std::int64_t width, std::int64_t height) {
+    return dx < width && dx > 0 && dy < height && dy > 0;
+}
+
+// "At: X,Y"
+std::string PositionText(std::int32_t x, std::int32_t y);
+
 // The position line while the screen can't be read, by reader state;
 // nullptr for Ready.
 const char* StateText(platform::ScreenState state);

@@ -6,6 +6,7 @@
 // coordinates. Colours are TColor values, 0x00BBGGRR.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "colour/ColorObject.h"
 
@@ -52,21 +53,23 @@ public:
     virtual colour::TColor Pixel(ScreenPoint p) = 0;
 };
 
-// The reader of this platform. Needs the application object.
-std::unique_ptr<TScreenReader> CreateScreenReader();
+// The reader of this platform. Needs the application object. iniPath: the
+// program's INI file, where a reader that asks for consent keeps its grant.
+std::unique_ptr<TScreenReader> CreateScreenReader(const std::string& iniPath);
 
 // Acquire/Release on every path out of a tick.
 class ScreenContext {
 public:
-    explicit ScreenContext(TScreenReader& r) : reader_(r) { ok_ = reader_.Acquire(); }
+    explicit ScreenContext(TScreenReader& r) : reader_(r), ok_(reader_.Acquire()) {}
     ~ScreenContext() { reader_.Release(); }
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
+    // false: no pixel can be read this tick.
     bool ok() const { return ok_; }
 
 private:
     TScreenReader& reader_;
-    bool ok_ = false;
+    bool ok_;
 };
 
 // The primary monitor's size in device pixels.

@@ -35,7 +35,10 @@ for purpose in "${@:-build}"; do
         # with a driver and test windows
         mutter xwayland pipewire pipewire-bin wireplumber
         xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
-        python3-dbus python3-gi qt6-wayland util-linux procps) ;;
+        python3-dbus python3-gi qt6-wayland util-linux procps
+        # a headless KDE session: kwin with its XWayland and the KDE
+        # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
+        kwin-wayland xdg-desktop-portal-kde qtwayland5) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop

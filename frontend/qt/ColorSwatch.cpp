@@ -22,13 +22,6 @@ void TColorSwatch::SetBaseColor(colour::TColor Value) {
     RebuildBuffer();
 }
 
-bool TColorSwatch::ContainsColor(colour::TColor AColor) const { return AColor == FBaseColor; }
-
-void TColorSwatch::ParentBackgroundChanged() {
-    backgroundValid_ = false;
-    RebuildBuffer();
-}
-
 void TColorSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     DrawBuffer(p);
@@ -78,7 +71,6 @@ void TColorSwatch::Show(const QRect& area) {
 
 void TColorSwatch::resizeEvent(QResizeEvent* e) {
     TCommonColorControl::resizeEvent(e);
-    emit OnResize();
     backgroundValid_ = false;
     RebuildBuffer();
 }
@@ -130,7 +122,6 @@ void TColorSwatch::UpdateBackground() {
 }
 
 void TColorSwatch::RebuildBuffer() {
-    ++rebuilds_;
     bool changed = false;
     // The picture is made at the window's scale, with its outline and
     // corners scaled too, so that they are whole device pixels.

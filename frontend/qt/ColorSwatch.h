@@ -20,24 +20,14 @@ public:
     colour::TColor BaseColor() const { return FBaseColor; }
     void SetBaseColor(colour::TColor Value);
 
-    bool ContainsColor(colour::TColor AColor) const override;
-
-    // The finished picture at the window's scale (its device pixels), and
-    // how often it has been rebuilt.
+    // The finished picture at the window's scale (its device pixels).
     const QImage& Buffer() const { return FBuffer; }
-    int RebuildCount() const { return rebuilds_; }
-
-    // Call when what lies behind the swatch has changed.
-    void ParentBackgroundChanged();
 
     // Changes go there instead of to the toolkit's repaint.
     void SetDirectPaint(TDirectPaint* direct) { direct_ = direct; }
     bool Transparent() const override { return false; }
     void PaintInto(QPainter& p, const QRect* areas, int count) override;
     const QImage* Pixels() const override { return &FBuffer; }
-
-signals:
-    void OnResize();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -72,7 +62,6 @@ private:
     QImage background_;
     bool backgroundValid_ = false;
     bool renderingBackground_ = false;
-    int rebuilds_ = 0;
 
     // What the buffer was last built from.
     struct Inputs {

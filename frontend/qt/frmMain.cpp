@@ -14,24 +14,14 @@
 #include <QWindow>
 
 #include "frontend/qt/Application.h"
-#include "core/PositionStore.h"
-#include "core/ScreenShare.h"
-#include "core/Actions.h"
-#include "core/Layout.h"
-#include "core/Sampling.h"
-#include "frontend/qt/ValueLabel.h"
 #include "frontend/qt/ColorSwatch.h"
 #include "frontend/qt/DirectPaint.h"
+#include "frontend/qt/ToolbarThemes.h"
+#include "frontend/qt/ValueLabel.h"
 #include "platform/Desktop.h"
-#include "platform/IniFile.h"
-#include "platform/ToolbarThemes.h"
 #include "platform/WindowGeometry.h"
 
-TMainForm* MainForm = nullptr;
-
 namespace {
-
-const char* const kTagProperty = "Tag";
 
 // A row of icon buttons bound to actions. It keeps its presses to itself,
 // so they never start a drag.
@@ -39,24 +29,20 @@ class TToolbar : public QWidget {
 public:
     using QWidget::QWidget;
 
-    void AddButton(QAction* a, int width) {
+    void AddButton(QAction* a, const core::TRect& r) {
         auto* b = new QToolButton(this);
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(16, 16));
+        b->setIconSize(QSize(core::kToolbarImageSize, core::kToolbarImageSize));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(next_, 0, width, height());
-        next_ += width;
+        b->setGeometry(r.Left, r.Top, r.Width, r.Height);
     }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-
-private:
-    int next_ = 0;
 };
 
 // Pictures are read by the handler of their known format, without asking
@@ -67,25 +53,20 @@ QPixmap Picture(const QString& path, const char* format) {
     return QPixmap::fromImage(r.read());
 }
 
-// A key of the action table as the toolkit's key: a virtual-key code in the
-// low byte, Ctrl as a flag.
+// A key of the action table as the toolkit's key.
 QKeySequence KeyOf(int key) {
-    if (key == 0)
-        return QKeySequence();
-    const int vk = key & 0xFF;
+    const core::TKey k = core::DecodeKey(key);
     int qt = 0;
-    if (vk == core::kVkEscape)
+    if (k.Vk == core::kVkEscape)
         qt = Qt::Key_Escape;
-    else if (vk >= core::kVkF1 && vk < core::kVkF1 + 24)
-        qt = Qt::Key_F1 + (vk - core::kVkF1);
-    else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        qt = vk;
-    if (key & core::kCtrl)
-        qt |= Qt::CTRL;
-    return QKeySequence(qt);
+    else if (k.Vk >= core::kVkF1 && k.Vk < core::kVkF1 + 24)
+        qt = Qt::Key_F1 + (k.Vk - core::kVkF1);
+    else if ((k.Vk >= 'A' && k.Vk <= 'Z') || (k.Vk >= '0' && k.Vk <= '9'))
+        qt = k.Vk;
+    if (qt == 0)
+        return QKeySequence();
+    return QKeySequence(k.Ctrl ? qt | Qt::CTRL : qt);
 }
-
-QRect ToQRect(const core::TRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
 
 // A toolbar image with the larger ones drawn for scaled desktops, where
 // there are: the toolkit takes the one made for the screen's pixels.
@@ -103,7 +84,6 @@ QIcon ToolbarIcon(const QString& name) {
 
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    MainForm = this;
     setObjectName(QLatin1String(core::kFormName));
     setWindowTitle(QLatin1String(core::kTitle));
     setFixedSize(core::kFormWidth, core::kFormHeight);
@@ -118,14 +98,32 @@ TMainForm::TMainForm(QWidget* parent)
     f.setStyleStrategy(QFont::PreferDefault);
     setFont(f);
 
-    screen_ = platform::CreateScreenReader();
+    const std::string ini = core::IniFilePath();
+    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this), platform::CreateScreenReader(ini), ini);
+    BuildChildren();
+    BuildActions();
 
-    // The children in the layout's order, which is their stacking order:
-    // the picture lies beneath every label.
-    TToolbar* toolbar = nullptr;
+    TApplication::Instance()->SetOnException(
+        [this](QObject*, std::exception_ptr e) { ApplicationEvents1Exception(e); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(platform::TimerInterval(1));
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    Timer1->start();
+
+    try {
+        FormCreate();
+    } catch (...) {
+        TApplication::Instance()->HandleException(this, std::current_exception());
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+// The children in the layout's order, which is their stacking order: the
+// picture lies beneath every label.
+void TMainForm::BuildChildren() {
     for (const core::TChild& c : core::Children()) {
-        const QString name = QLatin1String(c.Name);
-        const QString text = QLatin1String(c.Text);
         QWidget* w = nullptr;
         switch (c.Kind) {
         case core::TChildKind::Picture: {
@@ -133,197 +131,87 @@ TMainForm::TMainForm(QWidget* parent)
             l->setPixmap(Picture(QStringLiteral(":/background.jpg"), "jpeg"));
             // The picture covers the whole window: nothing beneath it needs painting.
             l->setAttribute(Qt::WA_OpaquePaintEvent);
-            w = l;
+            background_ = w = l;
             break;
         }
         case core::TChildKind::Caption: {
             auto* l = new QLabel(this);
-            SetUpLabel(l, text);
+            l->setTextFormat(Qt::PlainText);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            l->setAutoFillBackground(false);
+            l->setText(QLatin1String(c.Text));
             w = l;
             break;
         }
-        case core::TChildKind::Value: {
-            auto* l = new TValueLabel(this);
-            lines_[static_cast<std::size_t>(c.Line)] = l;
-            w = l;
+        case core::TChildKind::Value:
+            w = lines_[static_cast<std::size_t>(c.Line)] = new TValueLabel(this);
             break;
-        }
-        case core::TChildKind::Swatch: {
-            auto* s = new TColorSwatch(this);
-            s->SetColor(colour::clWhite);
-            s->SetBaseColor(colour::clRed);
-            w = s;
+        case core::TChildKind::Swatch:
+            ColorSwatch1 = new TColorSwatch(this);
+            ColorSwatch1->SetColor(colour::clWhite);
+            ColorSwatch1->SetBaseColor(colour::clRed);
+            w = ColorSwatch1;
             break;
-        }
         case core::TChildKind::Toolbar:
-            toolbar = new TToolbar(this);
-            toolbar->setWindowTitle(text);
-            toolbar->setAutoFillBackground(false);
-            w = toolbar;
+            w = TBXToolbar1 = new TToolbar(this);
+            TBXToolbar1->setWindowTitle(QLatin1String(c.Text));
+            TBXToolbar1->setAutoFillBackground(false);
+            AddThemedToolbar(TBXToolbar1);
             break;
         }
-        w->setObjectName(name);
-        w->setGeometry(ToQRect(c.Bounds));
+        w->setObjectName(QLatin1String(c.Name));
+        w->setGeometry(c.Bounds.Left, c.Bounds.Top, c.Bounds.Width, c.Bounds.Height);
     }
-    // Geometry first: a value line lays its text out for its size.
-    for (std::size_t line = 0; line < lines_.size(); ++line)
-        lines_[line]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
-    Image1 = findChild<QLabel*>(QStringLiteral("Image1"), Qt::FindDirectChildrenOnly);
-    direct_ = std::make_unique<TDirectPaint>(*this, *Image1);
-    for (TValueLabel* l : lines_)
-        l->SetDirectPaint(direct_.get());
-    lblRGB = lines_[core::RGB];
-    lblHTML = lines_[core::HTML];
-    lblHSB = lines_[core::HSB];
-    lblCMYK = lines_[core::CMYK];
-    lblLab = lines_[core::Lab];
-    lblPix = lines_[core::Pix];
-    Label1 = findChild<QLabel*>(QStringLiteral("Label1"), Qt::FindDirectChildrenOnly);
-    Label2 = findChild<QLabel*>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly);
-    Label3 = findChild<QLabel*>(QStringLiteral("Label3"), Qt::FindDirectChildrenOnly);
-    Label4 = findChild<QLabel*>(QStringLiteral("Label4"), Qt::FindDirectChildrenOnly);
-    Label5 = findChild<QLabel*>(QStringLiteral("Label5"), Qt::FindDirectChildrenOnly);
-    ColorSwatch1 = findChild<TColorSwatch*>(QStringLiteral("ColorSwatch1"), Qt::FindDirectChildrenOnly);
+    direct_ = std::make_unique<TDirectPaint>(*this, *background_);
     ColorSwatch1->SetDirectPaint(direct_.get());
-    TBXToolbar1 = toolbar;
-    platform::AddThemedToolbar(TBXToolbar1);
+    // Geometry first: a value line lays its text out for its size.
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        lines_[line]->SetValue(model_->Text(static_cast<core::TValueLine>(line)));
+        lines_[line]->SetDirectPaint(direct_.get());
+    }
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(platform::TimerInterval(1));
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-
-    for (std::size_t i = 0; i < ImageList1.size(); ++i)
-        ImageList1[i] = ToolbarIcon(QLatin1String(core::ImageNames()[i]));
-
-    // The action list. Keys act while this window is the active one.
+// The action list: keys act while this window is the active one; the
+// toolbar's buttons fill its width.
+void TMainForm::BuildActions() {
+    std::array<QIcon, core::kImageCount> images;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        images[i] = ToolbarIcon(QLatin1String(core::ImageNames()[i]));
+    auto* bar = static_cast<TToolbar*>(TBXToolbar1);
     for (const core::TActionSpec& spec : core::Actions()) {
-        QAction* a = MakeAction(spec);
-        switch (spec.Command) {
-        case core::TCommand::Close:
-            actClose = a;
-            connect(a, &QAction::triggered, this, [this, a] { actCloseExecute(a); });
-            break;
-        case core::TCommand::Help:
-            actHelp = a;
-            connect(a, &QAction::triggered, this, [this, a] { actHelpExecute(a); });
-            break;
-        case core::TCommand::Minimize:
-            actMinimize = a;
-            connect(a, &QAction::triggered, this, [this, a] { actMinimizeExecute(a); });
-            break;
-        case core::TCommand::Copy:
-            connect(a, &QAction::triggered, this, [this, a] { actCopyExecute(a); });
-            break;
-        }
-    }
-    // Where the desktop shares the screen by consent, F5 asks it again.
-    if (screen_->NeedsConsent()) {
-        shareByConsent_ = true;
-        auto* again = new QAction(this);
-        again->setObjectName(QStringLiteral("actShareAgain"));
-        again->setShortcut(KeyOf(core::kShareAgainKey));
-        again->setShortcutContext(Qt::WindowShortcut);
-        addAction(again);
-        connect(again, &QAction::triggered, this, [this] { screen_->Reconnect(); });
-    }
-    actCopyRGB = findChild<QAction*>(QStringLiteral("actCopyRGB"), Qt::FindDirectChildrenOnly);
-    actCopyHSB = findChild<QAction*>(QStringLiteral("actCopyHSB"), Qt::FindDirectChildrenOnly);
-    actCopyCMYK = findChild<QAction*>(QStringLiteral("actCopyCMYK"), Qt::FindDirectChildrenOnly);
-    actCopyLab = findChild<QAction*>(QStringLiteral("actCopyLab"), Qt::FindDirectChildrenOnly);
-    actCopyHTML = findChild<QAction*>(QStringLiteral("actCopyHTML"), Qt::FindDirectChildrenOnly);
-
-    // The toolbar's buttons, left to right, filling its width.
-    const int buttonWidth = toolbar->width() / static_cast<int>(core::ToolbarActions().size());
-    for (const char* name : core::ToolbarActions())
-        toolbar->AddButton(findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly), buttonWidth);
-
-    TApplication::Instance()->SetOnException(
-        [this](QObject* sender, std::exception_ptr e) { ApplicationEvents1Exception(sender, e); });
-
-    Timer1->start();
-
-    try {
-        FormCreate(this);
-    } catch (...) {
-        TApplication::Instance()->HandleException(this, std::current_exception());
+        if (!model_->Offers(spec))
+            continue;
+        const QString caption = QLatin1String(spec.Caption);
+        const QString hint = QLatin1String(spec.Hint);
+        auto* a = new QAction(images[static_cast<std::size_t>(spec.Image)], caption, this);
+        a->setObjectName(QLatin1String(spec.Name));
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setStatusTip(hint);
+        a->setShortcut(KeyOf(spec.Key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, &spec] { model_->Execute(spec); });
+        const auto& commands = core::ToolbarCommands();
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (commands[i] == spec.Command)
+                bar->AddButton(a, core::ToolbarButton(static_cast<int>(i), static_cast<int>(commands.size()),
+                                                      bar->width(), bar->height()));
     }
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
+void TMainForm::FormCreate() {
+    SelectToolbarTheme(QStringLiteral("Mac Style"));
+    model_->Restore();
 }
 
-void TMainForm::SetUpLabel(QLabel* l, const QString& text) {
-    // A fixed size also spares the parent a layout request on every new text.
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    l->setWordWrap(false);
-    l->setAutoFillBackground(false);
-    l->setText(text);
-}
+void TMainForm::FormDestroy() { model_->Store(); }
 
-QAction* TMainForm::MakeAction(const core::TActionSpec& spec) {
-    const QString caption = QLatin1String(spec.Caption);
-    const QString hint = QLatin1String(spec.Hint);
-    auto* a = new QAction(ImageList1[static_cast<std::size_t>(spec.Image)], caption, this);
-    a->setObjectName(QLatin1String(spec.Name));
-    a->setToolTip(hint.isEmpty() ? caption : hint);
-    a->setStatusTip(hint);
-    a->setShortcut(KeyOf(spec.Key));
-    a->setShortcutContext(Qt::WindowShortcut);
-    a->setProperty(kTagProperty, spec.Tag);
-    addAction(a);
-    return a;
-}
-
-// Device pixels, exact on a scaled desktop too, where the toolkit's own
-// coordinates are rounded.
-int TMainForm::Left() const { return platform::WindowRect(*this).Left; }
-int TMainForm::Top() const { return platform::WindowRect(*this).Top; }
-
-void TMainForm::SetLeft(int left) { platform::MoveWindow(*this, {left, Top()}); }
-
-void TMainForm::SetTop(int top) { platform::MoveWindow(*this, {Left(), top}); }
-
-std::string TMainForm::IniFileName() { return core::IniFilePath(); }
-
-void TMainForm::FormCreate(QObject*) {
-    // Double buffering: the toolkit's backing store paints every window
-    // off screen and copies it in one step.
-    platform::SelectToolbarTheme(QStringLiteral("Mac Style"));
-
-    // By the window's real size on the screen.
-    const platform::ScreenRect real = platform::WindowRect(*this);
-    const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
-                                                    platform::PrimaryHeight(), real.Width, real.Height);
-    SetTop(p.Top);
-    SetLeft(p.Left);
-}
-
-void TMainForm::FormDestroy(QObject*) {
-    core::StorePosition(IniFileName(), {Top(), Left()});
-}
-
-void TMainForm::FormShow(QObject*) {}
-
-void TMainForm::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FormShow(this);
-}
-
-void TMainForm::Timer1Timer(QObject*) {
-    // The window's place and real size in device pixels, as the pointer's.
-    const platform::ScreenRect w = platform::WindowRect(*this);
-    const core::TTick::TResult r = tick_.Run(*screen_, {w.Left, w.Top, w.Width, w.Height});
-    if (r.Sampled)
-        ColorSwatch1->SetBaseColor(r.Colour);
-    for (int line = 0; r.Changed != 0 && line < core::kValueLines; ++line)
-        if (r.Changed & (1u << line))
-            lines_[static_cast<std::size_t>(line)]->SetValue(tick_.Text(static_cast<core::TValueLine>(line)));
+void TMainForm::Timer1Timer() {
+    model_->OnTick();
     direct_->Flush();
 }
+
+void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) { model_->OnException(E); }
 
 bool TMainForm::event(QEvent* e) {
     // On a monitor of another scale the backdrop is rendered anew.
@@ -332,44 +220,46 @@ bool TMainForm::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void TMainForm::actCloseExecute(QObject*) { QCoreApplication::quit(); }
+void TMainForm::Quit() { QCoreApplication::quit(); }
 
-void TMainForm::actMinimizeExecute(QObject*) { showMinimized(); }
+void TMainForm::Minimize() { showMinimized(); }
 
-void TMainForm::actHelpExecute(QObject*) {
+void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) {
     // Lines end in CR LF in the text; the box shows them as lines.
-    QString text = QString::fromLatin1((shareByConsent_ ? core::HelpTextWithShare() : core::HelpText()).c_str());
-    text.remove(QLatin1Char('\r'));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), text, QMessageBox::Ok, this);
+    QString lines = QString::fromLatin1(text.c_str());
+    lines.remove(QLatin1Char('\r'));
+    const bool warning = kind == core::TBoxKind::Warning;
+    // The warning may come at exit, with the window gone: it has no owner
+    // and keeps above other windows itself.
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, QLatin1String(caption), lines,
+                    QMessageBox::Ok, warning ? nullptr : this);
     box.setWindowModality(Qt::ApplicationModal);
+    if (warning)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 
-void TMainForm::actCopyExecute(QObject* Sender) {
-    const auto* a = qobject_cast<const QAction*>(Sender);
-    if (a == nullptr)
-        return;
-    const std::optional<core::TValueLine> line = core::CopiedLine(a->property(kTagProperty).toInt());
-    if (!line)
-        return;
-    QGuiApplication::clipboard()->setText(lines_[static_cast<std::size_t>(*line)]->text(), QClipboard::Clipboard);
+void TMainForm::SetClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(text.c_str()), QClipboard::Clipboard);
 }
 
-void TMainForm::ApplicationEvents1Exception(QObject*, std::exception_ptr E) {
-    try {
-        if (E)
-            std::rethrow_exception(E);
-    } catch (const platform::EIniFileException&) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QStringLiteral("Fail to access to the ini-file. Window pos will not be storaged..."),
-                        QMessageBox::Ok);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-    } catch (...) {
-        // Every other failure is dropped: the program goes on.
-    }
+void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
+    lines_[static_cast<std::size_t>(line)]->SetValue(text);
 }
+
+void TMainForm::SetSwatch(colour::TColor colour) { ColorSwatch1->SetBaseColor(colour); }
+
+// Device pixels, exact on a scaled desktop too, where the toolkit's own
+// coordinates are rounded.
+core::TRect TMainForm::Place() const {
+    const platform::ScreenRect r = platform::WindowRect(*this);
+    return {r.Left, r.Top, r.Width, r.Height};
+}
+
+void TMainForm::MoveTo(int left, int top) { platform::MoveWindow(*this, {left, top}); }
+
+int TMainForm::PrimaryWidth() const { return platform::PrimaryWidth(); }
+int TMainForm::PrimaryHeight() const { return platform::PrimaryHeight(); }
 
 // Dragging by the window's own surface. Labels and the picture pass their
 // presses on to the window; the swatch and the toolbar keep theirs.

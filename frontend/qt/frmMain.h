@@ -1,97 +1,59 @@
 #pragma once
-// The main window: a borderless, always-on-top 135 x 154 sampler that
-// follows the cursor, shows the colour under it in five models, copies any
-// value to the clipboard and reopens where it was left.
-#include <QIcon>
+// The main window on Qt: builds the children from the core's layout and
+// actions and maps the window model's host calls onto widgets. What the
+// window does is the model's (core/WindowModel.h).
 #include <QWidget>
 
 #include <array>
-#include <exception>
 #include <memory>
-#include <string>
 
-#include "colour/ColorObject.h"
-#include "core/Actions.h"
-#include "core/Layout.h"
-#include "core/Tick.h"
-#include "platform/Screen.h"
+#include "core/WindowModel.h"
 
-class QAction;
-class QLabel;
 class QTimer;
 class TColorSwatch;
 class TDirectPaint;
 class TValueLabel;
 
-class TMainForm : public QWidget {
+class TMainForm final : public QWidget, private core::IWindowHost {
     Q_OBJECT
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Desktop coordinates of the window's top-left corner, in device pixels.
-    int Left() const;
-    int Top() const;
-    void SetLeft(int left);
-    void SetTop(int top);
-
-    // Handlers, bound by name.
-    void FormCreate(QObject* Sender);
-    void FormDestroy(QObject* Sender);
-    void FormShow(QObject* Sender);
-    void Timer1Timer(QObject* Sender);
-    void actCloseExecute(QObject* Sender);
-    void actMinimizeExecute(QObject* Sender);
-    void actHelpExecute(QObject* Sender);
-    void actCopyExecute(QObject* Sender);
-    void ApplicationEvents1Exception(QObject* Sender, std::exception_ptr E);
-
-    // The INI file beside the executable.
-    static std::string IniFileName();
-
-    // Children, by name.
-    QLabel* Image1 = nullptr;
-    TValueLabel* lblRGB = nullptr;
-    TValueLabel* lblHTML = nullptr;
-    TValueLabel* lblHSB = nullptr;
-    QLabel* Label4 = nullptr;
-    TValueLabel* lblCMYK = nullptr;
-    QLabel* Label5 = nullptr;
-    TValueLabel* lblLab = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label3 = nullptr;
-    TValueLabel* lblPix = nullptr;
-    TColorSwatch* ColorSwatch1 = nullptr;
-    QWidget* TBXToolbar1 = nullptr;  // the three window commands
-    QTimer* Timer1 = nullptr;
-    std::array<QIcon, 4> ImageList1;  // copy, minimise, help, close
-
-    QAction* actClose = nullptr;
-    QAction* actHelp = nullptr;
-    QAction* actMinimize = nullptr;
-    QAction* actCopyRGB = nullptr;
-    QAction* actCopyHSB = nullptr;
-    QAction* actCopyCMYK = nullptr;
-    QAction* actCopyLab = nullptr;
-    QAction* actCopyHTML = nullptr;
+    // Where the window opens and where it was left.
+    void FormCreate();
+    void FormDestroy();
+    void Timer1Timer();
+    void ApplicationEvents1Exception(std::exception_ptr E);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
-    QAction* MakeAction(const core::TActionSpec& spec);
-    static void SetUpLabel(QLabel* l, const QString& text);
+    void Quit() override;
+    void Minimize() override;
+    void ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) override;
+    void SetClipboard(const std::string& text) override;
+    void RepaintLine(core::TValueLine line, const std::string& text) override;
+    void SetSwatch(colour::TColor colour) override;
+    core::TRect Place() const override;
+    void MoveTo(int left, int top) override;
+    int PrimaryWidth() const override;
+    int PrimaryHeight() const override;
 
-    std::unique_ptr<platform::TScreenReader> screen_;
-    bool shareByConsent_ = false;  // the desktop shares the screen by consent: F5 asks again
-    core::TTick tick_;
+    void BuildChildren();
+    void BuildActions();
+
+    std::unique_ptr<core::TWindowModel> model_;
     std::array<TValueLabel*, core::kValueLines> lines_{};
+    TColorSwatch* ColorSwatch1 = nullptr;
+    QWidget* background_ = nullptr;
+    QWidget* TBXToolbar1 = nullptr;
+    QTimer* Timer1 = nullptr;
     // What a tick changes goes straight to the screen.
     std::unique_ptr<TDirectPaint> direct_;
 
@@ -99,5 +61,3 @@ private:
     bool dragging_ = false;
     QPoint dragOffset_;
 };
-
-extern TMainForm* MainForm;

@@ -11,7 +11,7 @@
 #include "frontend/qt/Application.h"
 #include "frontend/qt/frmMain.h"
 #include "platform/Desktop.h"
-#include "platform/ToolbarThemes.h"
+#include "frontend/qt/ToolbarThemes.h"
 
 namespace {
 // The program keeps no log of any kind: the toolkit's notes are dropped too.
@@ -65,11 +65,10 @@ int main(int argc, char** argv) {
 
     platform::EnsureFonts();
     platform::InstallSysColorLookup();
-    platform::RegisterStandardToolbarThemes();
+    RegisterStandardToolbarThemes();
 
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
-    {
+    for (int size : {16, 32, 48, 64}) {
         QImageReader r(QStringLiteral(":/icons/glimmet-%1.png").arg(size), "png");
         r.setAutoDetectImageFormat(false);
         icon.addPixmap(QPixmap::fromImage(r.read()));
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     // would only hold that up.
     form.hide();
     try {
-        form.FormDestroy(&form);
+        form.FormDestroy();
     } catch (...) {
         if (!g_endedBySignal)
             app.HandleException(&form, std::current_exception());

@@ -21,7 +21,6 @@ public:
     // program's window is the active one.
     int Run(HWND target, HACCEL keys);
     void Terminate();
-    bool Terminated() const { return terminated_; }
 
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
 

@@ -5,6 +5,7 @@
 // only copies it.
 #include <cstdint>
 
+#include "colour/ColorObject.h"
 #include "core/SwatchPicture.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/CommonColorControl.h"
@@ -22,7 +23,6 @@ public:
 
     colour::TColor BaseColor() const { return FBaseColor; }
     void SetBaseColor(colour::TColor Value);
-    bool ContainsColor(colour::TColor AColor) const override { return AColor == FBaseColor; }
 
     // The buffer, for tests of the picture.
     const TDib& Buffer() const { return FBuffer; }

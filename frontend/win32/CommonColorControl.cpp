@@ -1,7 +1,5 @@
 #include "frontend/win32/CommonColorControl.h"
 
-#include <windowsx.h>
-
 #include "frontend/win32/Gdi.h"
 
 namespace win32ui {
@@ -18,15 +16,6 @@ LRESULT TCommonColorControl::Message(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         TPaint paint(Handle());
         Paint(paint.Dc());
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        // What the screen shows at that point of the control: CLR_INVALID
-        // where it can't be read.
-        TWindowDc dc(Handle());
-        FColorUnderMouse = dc.Dc() != nullptr
-                               ? static_cast<colour::TColor>(::GetPixel(dc.Dc(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
-                               : colour::CLR_INVALID;
         return 0;
     }
     default:

@@ -5,13 +5,10 @@
 
 #include <algorithm>
 
+#include "core/Layout.h"
+
 namespace win32ui {
 namespace {
-
-// The teal of the window's frame; the hover fill is it at 40/255, the
-// pressed fill at 90/255.
-constexpr std::uint32_t kTeal = 0x2693AA;
-constexpr std::uint32_t kTealDark = 0x1B6F81;
 
 std::uint32_t Blend(std::uint32_t under, std::uint32_t over, unsigned alpha) {
     std::uint32_t v = 0xFF000000u;
@@ -40,9 +37,8 @@ void TToolbar::SetButtons(std::vector<TButton> buttons) {
     Refresh();
 }
 
-void TToolbar::SetBounds(const RECT& bounds, int buttonWidth, const TImage32* background) {
+void TToolbar::SetBounds(const RECT& bounds, const TImage32* background) {
     bounds_ = bounds;
-    buttonWidth_ = buttonWidth;
     background_ = background;
     ::SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                    bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -57,11 +53,9 @@ void TToolbar::Refresh() {
 }
 
 RECT TToolbar::ButtonRect(int index) const {
-    const int left = index * buttonWidth_;
-    // The last button takes what is left, so the buttons fill the toolbar.
-    const int right = index + 1 == static_cast<int>(buttons_.size()) ? bounds_.right - bounds_.left
-                                                                       : left + buttonWidth_;
-    return RECT{left, 0, right, bounds_.bottom - bounds_.top};
+    const core::TRect r = core::ToolbarButton(index, static_cast<int>(buttons_.size()), bounds_.right - bounds_.left,
+                                              bounds_.bottom - bounds_.top);
+    return RECT{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
 }
 
 int TToolbar::ButtonAt(int x, int y) const {
@@ -114,14 +108,17 @@ void TToolbar::Render() {
     const int lit = pressed_ >= 0 ? pressed_ : hot_;
     if (lit >= 0) {
         const RECT r = ButtonRect(lit);
-        const unsigned alpha = pressed_ >= 0 && pressed_ == hot_ ? 90 : 40;
+        const bool pressed = pressed_ >= 0 && pressed_ == hot_;
+        const unsigned alpha = pressed ? core::kToolbarPressedAlpha : core::kToolbarHoverAlpha;
         for (int y = r.top + 1; y < r.bottom - 1; ++y)
             for (int x = r.left + 1; x < r.right - 1; ++x)
-                bits[y * w + x] = Blend(bits[y * w + x], kTeal, alpha);
-        PenPtr pen(::CreatePen(PS_SOLID, 1, Ref(pressed_ == hot_ && pressed_ >= 0 ? kTealDark : kTeal)));
+                bits[y * w + x] = Blend(bits[y * w + x], core::kToolbarTeal, alpha);
+        PenPtr pen(::CreatePen(PS_SOLID, 1, Ref(pressed ? core::kToolbarTealDark : core::kToolbarTeal)));
         TSelect selectPen(buffer_.Dc(), pen.get());
         TSelect selectBrush(buffer_.Dc(), ::GetStockObject(NULL_BRUSH));
-        ::RoundRect(buffer_.Dc(), r.left, r.top, r.right, r.bottom, 8, 8);
+        // The corner ellipse's size: twice the radius.
+        const int corner = 2 * core::kToolbarCornerRadius;
+        ::RoundRect(buffer_.Dc(), r.left, r.top, r.right, r.bottom, corner, corner);
     }
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
         const TImage32* image = buttons_[static_cast<std::size_t>(i)].Image;

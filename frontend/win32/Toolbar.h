@@ -21,9 +21,8 @@ public:
 
     void Create(HWND parent, const std::wstring& caption);
     void SetButtons(std::vector<TButton> buttons);
-    // Place in the parent, each button's width, the image size, and the
-    // parent's background behind the toolbar.
-    void SetBounds(const RECT& bounds, int buttonWidth, const TImage32* background);
+    // Place in the parent and the parent's background behind the toolbar.
+    void SetBounds(const RECT& bounds, const TImage32* background);
     // Redraws the buttons' images after they changed (a new DPI).
     void Refresh();
 
@@ -40,7 +39,6 @@ private:
     TDib buffer_;
     const TImage32* background_ = nullptr;
     RECT bounds_{};
-    int buttonWidth_ = 0;
     int hot_ = -1;
     int pressed_ = -1;
     bool tracking_ = false;

@@ -3,17 +3,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/PositionStore.h"
-#include "core/Sampling.h"
 #include "core/SwatchPicture.h"
 #include "frontend/win32/Application.h"
-#include "platform/IniFile.h"
 #include "platform/win32/Dpi.h"
 #include "platform/win32/Wide.h"
 
 namespace win32ui {
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -21,7 +16,6 @@ constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kTimer1Interval = 1;  // the system raises it to its minimum
 // WM_COMMAND identifiers: this plus the action's index.
 constexpr int kFirstCommand = 100;
-const wchar_t* const kIniWarning = L"Fail to access to the ini-file. Window pos will not be storaged...";
 
 std::size_t ChildIndex(const core::TChild& child) {
     return static_cast<std::size_t>(&child - core::Children().data());
@@ -30,8 +24,7 @@ std::size_t ChildIndex(const core::TChild& child) {
 }  // namespace
 
 TMainForm::TMainForm() {
-    MainForm = this;
-    Application().OnException = [this](std::exception_ptr e) { ApplicationEvents1Exception(this, e); };
+    Application().OnException = [this](std::exception_ptr e) { ApplicationEvents1Exception(e); };
 
     background96_ = LoadBackground();
     for (std::size_t i = 0; i < core::kImageCount; ++i)
@@ -56,26 +49,28 @@ TMainForm::TMainForm() {
                                                          ::GetSystemMetrics(SM_CYSMICON), LR_SHARED)));
 
     ColorSwatch1.Create(Handle());
-    TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child("TBXToolbar1").Text));
+    TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child(core::TChildId::Toolbar).Text));
 
+    const std::string ini = core::IniFilePath();
+    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
+                                                  platform::CreateScreenReader(ini), ini);
     // The action list: toolbar buttons and keys both send the action's
     // command to this window.
     std::vector<ACCEL> keys;
     const auto& actions = core::Actions();
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        const int key = actions[i].Key;
-        if (key == 0)
+        const core::TKey key = core::DecodeKey(actions[i].Key);
+        if (key.Vk == 0 || !model_->Offers(actions[i]))
             continue;
         ACCEL a{};
-        a.fVirt = static_cast<BYTE>(FVIRTKEY | ((key & core::kCtrl) != 0 ? FCONTROL : 0));
-        a.key = static_cast<WORD>(key & 0xFF);
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0));
+        a.key = static_cast<WORD>(key.Vk);
         a.cmd = static_cast<WORD>(kFirstCommand + i);
         keys.push_back(a);
     }
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
-    reader_ = platform::CreateScreenReader();
     ::SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
 
     try {
@@ -85,16 +80,11 @@ TMainForm::TMainForm() {
     }
 }
 
-TMainForm::~TMainForm() {
-    Close();
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() { Close(); }
 
 void TMainForm::Show() {
     ::ShowWindow(Handle(), SW_SHOWNORMAL);
     ::UpdateWindow(Handle());
-    FormShow();
 }
 
 void TMainForm::Close() {
@@ -104,25 +94,37 @@ void TMainForm::Close() {
     DestroyHandle();
 }
 
-void TMainForm::FormCreate() {
-    // Double buffering: every paint is put together off screen (Paint).
-    // The toolbar draws in its one look, "Mac Style".
-    const core::WindowPos p = core::RestorePosition(IniFileName(), platform::PrimaryWidth(),
-                                                    platform::PrimaryHeight(), Width(), Height());
-    SetPosition(p.Left, p.Top);
-}
+// The toolbar draws in its one look, "Mac Style" (Toolbar.cpp).
+void TMainForm::FormCreate() { model_->Restore(); }
 
 void TMainForm::FormDestroy() {
-    if (stored_)
-        return;
-    stored_ = true;
-    core::StorePosition(IniFileName(), {Top(), Left()});
+    if (model_)
+        model_->Store();
 }
 
-std::string TMainForm::IniFileName() { return core::IniFilePath(); }
+void TMainForm::Timer1Timer() { model_->OnTick(); }
 
-void TMainForm::SetPosition(int left, int top) {
+void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
+    if (model_)
+        model_->OnException(E);
+}
+
+void TMainForm::MoveTo(int left, int top) {
     ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) {
+    // At exit the window is gone: the box then has no owner.
+    HWND owner = Handle() != nullptr && ::IsWindowVisible(Handle()) ? Handle() : nullptr;
+    Application().MessageBox(owner, platform::win32::Widen(text), platform::win32::Widen(caption),
+                             MB_OK | (kind == core::TBoxKind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
+    const core::TChild& child = core::ChildOf(line);
+    platform::win32::Widen(text, texts_[ChildIndex(child)]);
+    const RECT rect = ChildRect(child);
+    ::InvalidateRect(Handle(), &rect, FALSE);
 }
 
 RECT TMainForm::ChildRect(const core::TChild& child) const {
@@ -148,18 +150,16 @@ void TMainForm::ApplyDpi(int dpi) {
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, platform::win32::Widen(core::kFontFamily).c_str()));
 
-    ColorSwatch1.SetBounds(ChildRect(core::Child("ColorSwatch1")), core::SwatchLineWidth(dpi),
+    ColorSwatch1.SetBounds(ChildRect(core::Child(core::TChildId::Swatch)), core::SwatchLineWidth(dpi),
                            core::SwatchCorner(dpi), &background_);
 
-    const RECT bar = ChildRect(core::Child("TBXToolbar1"));
-    const int count = static_cast<int>(core::ToolbarActions().size());
-    TBXToolbar1.SetBounds(bar, (bar.right - bar.left) / count, &background_);
+    TBXToolbar1.SetBounds(ChildRect(core::Child(core::TChildId::Toolbar)), &background_);
     // Each button's image from its action.
     std::vector<TToolbar::TButton> buttons;
-    for (const char* name : core::ToolbarActions()) {
-        const core::TActionSpec* a = core::FindAction(name);
-        buttons.push_back({kFirstCommand + static_cast<int>(a - core::Actions().data()),
-                           platform::win32::Widen(a->Hint), &images_[static_cast<std::size_t>(a->Image)]});
+    for (core::TCommand command : core::ToolbarCommands()) {
+        const core::TActionSpec& a = core::ActionOf(command);
+        buttons.push_back({kFirstCommand + static_cast<int>(&a - core::Actions().data()),
+                           platform::win32::Widen(a.Hint), &images_[static_cast<std::size_t>(a.Image)]});
     }
     TBXToolbar1.SetButtons(std::move(buttons));
 
@@ -202,41 +202,6 @@ void TMainForm::Paint(HDC dc, const RECT& area) {
     ::BitBlt(dc, area.left, area.top, w, h, mem, area.left, area.top, SRCCOPY);
 }
 
-void TMainForm::Timer1Timer() {
-    const core::TRect window{Left(), Top(), Width(), Height()};
-    const core::TTick::TResult r = tick_.Run(*reader_, window);
-    if (r.Sampled)
-        ColorSwatch1.SetBaseColor(r.Colour);
-    if (r.Changed == 0)
-        return;
-    for (int line = 0; line < core::kValueLines; ++line) {
-        if ((r.Changed & (1u << line)) == 0)
-            continue;
-        const core::TChild& child = core::ChildOf(static_cast<core::TValueLine>(line));
-        platform::win32::Widen(tick_.Text(static_cast<core::TValueLine>(line)), texts_[ChildIndex(child)]);
-        const RECT rect = ChildRect(child);
-        ::InvalidateRect(Handle(), &rect, FALSE);
-    }
-}
-
-void TMainForm::Execute(std::size_t action) {
-    const core::TActionSpec& a = core::Actions()[action];
-    switch (a.Command) {
-    case core::TCommand::Close: actCloseExecute(a); break;
-    case core::TCommand::Help: actHelpExecute(a); break;
-    case core::TCommand::Minimize: actMinimizeExecute(a); break;
-    case core::TCommand::Copy: actCopyExecute(a); break;
-    }
-}
-
-void TMainForm::actCloseExecute(const core::TActionSpec&) { Application().Terminate(); }
-
-void TMainForm::actMinimizeExecute(const core::TActionSpec&) { ::ShowWindow(Handle(), SW_MINIMIZE); }
-
-void TMainForm::actHelpExecute(const core::TActionSpec&) {
-    Application().MessageBox(Handle(), platform::win32::Widen(core::HelpText()), L"Help", MB_OK | MB_ICONINFORMATION);
-}
-
 namespace {
 
 // The clipboard, open for the scope.
@@ -270,24 +235,9 @@ public:
 
 }  // namespace
 
-void TMainForm::actCopyExecute(const core::TActionSpec& Sender) {
-    const std::optional<core::TValueLine> line = core::CopiedLine(Sender.Tag);
-    if (!line)
-        return;
+void TMainForm::SetClipboard(const std::string& text) {
     TClipboard clipboard(Handle());
-    clipboard.SetText(texts_[ChildIndex(core::ChildOf(*line))]);
-}
-
-void TMainForm::ApplicationEvents1Exception(TWindow*, std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const platform::EIniFileException&) {
-        // At exit the window is gone: the box then has no owner.
-        HWND owner = Handle() != nullptr && ::IsWindowVisible(Handle()) ? Handle() : nullptr;
-        Application().MessageBox(owner, kIniWarning, L"Warning", MB_OK | MB_ICONWARNING);
-    } catch (...) {
-        // Every other exception is dropped; the program goes on.
-    }
+    clipboard.SetText(platform::win32::Widen(text));
 }
 
 LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -314,7 +264,7 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam) - kFirstCommand;
         if (id >= 0 && id < static_cast<int>(core::kActionCount)) {
-            Execute(static_cast<std::size_t>(id));
+            model_->Execute(core::Actions()[static_cast<std::size_t>(id)]);
             return 0;
         }
         break;

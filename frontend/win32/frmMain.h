@@ -1,25 +1,25 @@
 #pragma once
-// The main window: a borderless topmost popup with the background picture,
-// the captions and value lines, the swatch and the toolbar, built from the
-// core's layout and actions and scaled for its monitor's DPI.
+// The main window on Win32: a borderless topmost popup with the background
+// picture, the captions and value lines, the swatch and the toolbar, built
+// from the core's layout and actions and scaled for its monitor's DPI. It
+// maps the window model's host calls onto Win32; what the window does is
+// the model's (core/WindowModel.h).
 #include <array>
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "core/Actions.h"
-#include "core/Layout.h"
-#include "core/Tick.h"
+#include "core/WindowModel.h"
+#include "frontend/win32/Application.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/ColorSwatch.h"
 #include "frontend/win32/Gdi.h"
 #include "frontend/win32/Toolbar.h"
 #include "frontend/win32/Window.h"
-#include "platform/Screen.h"
 
 namespace win32ui {
 
-class TMainForm final : public TWindow {
+class TMainForm final : public TWindow, private core::IWindowHost {
 public:
     TMainForm();
     ~TMainForm() override;
@@ -31,39 +31,37 @@ public:
     // The action list's keys, for the message loop.
     HACCEL Keys() const { return ActionList1.get(); }
 
-    // The window's place and size in physical pixels. While it is minimised,
-    // the place it comes back to.
-    int Left() const { return place_.left; }
-    int Top() const { return place_.top; }
-    int Width() const { return place_.right - place_.left; }
-    int Height() const { return place_.bottom - place_.top; }
-    int Dpi() const { return dpi_; }
-
     void FormCreate();
     void FormDestroy();
-    void FormShow() {}
     void Timer1Timer();
-    void actCloseExecute(const core::TActionSpec& Sender);
-    void actMinimizeExecute(const core::TActionSpec& Sender);
-    void actHelpExecute(const core::TActionSpec& Sender);
-    void actCopyExecute(const core::TActionSpec& Sender);
-    void ApplicationEvents1Exception(TWindow* Sender, std::exception_ptr E);
+    void ApplicationEvents1Exception(std::exception_ptr E);
 
 private:
+    // The host calls of the window model.
+    void Quit() override { Application().Terminate(); }
+    void Minimize() override { ::ShowWindow(Handle(), SW_MINIMIZE); }
+    void ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) override;
+    void SetClipboard(const std::string& text) override;
+    void RepaintLine(core::TValueLine line, const std::string& text) override;
+    void SetSwatch(colour::TColor colour) override { ColorSwatch1.SetBaseColor(colour); }
+    // Physical pixels; while minimised, the place it comes back to.
+    core::TRect Place() const override {
+        return {place_.left, place_.top, place_.right - place_.left, place_.bottom - place_.top};
+    }
+    void MoveTo(int left, int top) override;
+    int PrimaryWidth() const override { return platform::PrimaryWidth(); }
+    int PrimaryHeight() const override { return platform::PrimaryHeight(); }
+
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void Execute(std::size_t action);
     void ApplyDpi(int dpi);
     void Paint(HDC dc, const RECT& area);
     RECT ChildRect(const core::TChild& child) const;
-    void SetPosition(int left, int top);
-    static std::string IniFileName();
 
     TColorSwatch ColorSwatch1;
     TToolbar TBXToolbar1;
     AccelPtr ActionList1;
 
-    core::TTick tick_;
-    std::unique_ptr<platform::TScreenReader> reader_;
+    std::unique_ptr<core::TWindowModel> model_;
     // The text each child shows, in creation order.
     std::array<std::wstring, core::kChildCount> texts_;
 
@@ -77,10 +75,6 @@ private:
 
     int dpi_ = core::kLayoutDpi;
     RECT place_{};
-    bool stored_ = false;
 };
-
-// The one main window, while it exists.
-extern TMainForm* MainForm;
 
 }  // namespace win32ui

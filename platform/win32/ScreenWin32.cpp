@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TScreenReader> CreateScreenReader() { return std::make_unique<Win32ScreenReader>(); }
+std::unique_ptr<TScreenReader> CreateScreenReader(const std::string&) { return std::make_unique<Win32ScreenReader>(); }
 
 int PrimaryWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int PrimaryHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }

@@ -6,21 +6,12 @@ import subprocess
 import time
 import unittest
 
+import colours
+from colours import COPIES, COPY_KEYS, GREEN, RED
 from desktop import Desktop, wait_for
 
-RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
-PATCHES = [
-    (100, 100, 100, 100, RED),
-    (250, 100, 100, 100, GREEN),
-    (400, 100, 100, 100, BLUE),
-]
-COPY_KEYS = ["ctrl+F1", "ctrl+F2", "ctrl+F3", "ctrl+F4", "ctrl+c"]
-VALUES = {
-    RED: {"ctrl+F1": "255,0,0", "ctrl+F2": "0,100,100", "ctrl+F3": "0,100,100,0", "ctrl+F4": "54,81,70",
-          "ctrl+c": "#FF0000"},
-    GREEN: {"ctrl+F1": "0,255,0", "ctrl+F2": "120,100,100", "ctrl+F3": "100,0,100,0", "ctrl+F4": "88,-79,81",
-            "ctrl+c": "#00FF00"},
-}
+# Red, green and blue alone.
+PATCHES = colours.PATCHES[:3]
 # Toolbar buttons, 23 x 22 each from window offset (58, 8): centres.
 MINIMISE, HELP, CLOSE = (58 + 11, 8 + 11), (58 + 23 + 11, 8 + 11), (58 + 46 + 11, 8 + 11)
 # Every type in which the copied text is offered.
@@ -112,7 +103,7 @@ class WindowCommandsTest(unittest.TestCase):
     def test_copy_replaces_the_clipboard_with_the_bare_value_text(self):
         self.point_at(PATCHES[0])
         for key in COPY_KEYS:
-            want = VALUES[RED][key]
+            want = COPIES[RED][key]
             for prior in [("-", None), ("<b>former</b>", "text/html")]:
                 with self.subTest(key=key, former=prior[1] or "text"):
                     self.assertEqual(self.copy_from(prior, key), want)
@@ -133,7 +124,7 @@ class WindowCommandsTest(unittest.TestCase):
             time.sleep(0.1)  # a few ticks with the pointer there
         for key in COPY_KEYS:
             with self.subTest(key=key):
-                self.assertEqual(self.app.copy(key), VALUES[GREEN][key])
+                self.assertEqual(self.app.copy(key), COPIES[GREEN][key])
         self.assertEqual(self.swatch_interior(), GREEN)
 
     def test_keys_do_nothing_while_another_window_is_active(self):

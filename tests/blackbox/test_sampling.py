@@ -4,18 +4,8 @@ import os
 import time
 import unittest
 
+from colours import COPIES, PATCHES, RED
 from desktop import Desktop, wait_for
-
-RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
-NAVY, PLUM = (18, 52, 86), (86, 2, 65)
-
-PATCHES = [
-    (100, 100, 100, 100, RED),
-    (250, 100, 100, 100, GREEN),
-    (400, 100, 100, 100, BLUE),
-    (100, 250, 100, 100, NAVY),
-    (250, 250, 100, 100, PLUM),
-]
 
 
 def centre(patch):
@@ -72,18 +62,8 @@ class SamplingTest(unittest.TestCase):
         self.assertGreater(len(greys), 1, "pinstripes, not a flat ground")
 
     def test_each_patch_shows_and_copies_in_every_model(self):
-        table = [
-            (PATCHES[0], {"ctrl+F1": "255,0,0", "ctrl+c": "#FF0000", "ctrl+F2": "0,100,100",
-                          "ctrl+F3": "0,100,100,0", "ctrl+F4": "54,81,70"}),
-            (PATCHES[1], {"ctrl+F1": "0,255,0", "ctrl+c": "#00FF00", "ctrl+F2": "120,100,100",
-                          "ctrl+F3": "100,0,100,0", "ctrl+F4": "88,-79,81"}),
-            (PATCHES[2], {"ctrl+F1": "0,0,255", "ctrl+c": "#0000FF", "ctrl+F2": "240,100,100",
-                          "ctrl+F3": "100,100,0,0", "ctrl+F4": "30,68,-112"}),
-            (PATCHES[3], {"ctrl+F1": "18,52,86", "ctrl+c": "#123456", "ctrl+F2": "210,79,34",
-                          "ctrl+F3": "27,14,0,66"}),
-            (PATCHES[4], {"ctrl+F4": "18,39,-14"}),
-        ]
-        for patch, copies in table:
+        for patch in PATCHES:
+            copies = COPIES[patch[4]]
             self.point_at(*centre(patch))
             self.assertEqual(self.swatch_interior(), patch[4], "swatch over %s" % (patch[4],))
             for key, want in copies.items():

@@ -11,10 +11,13 @@
 
 TEST(Layout, ChildrenInStackingOrderWithTheirLines) {
     const auto& c = core::Children();
-    EXPECT_STREQ(c.front().Name, "Image1");
+    for (std::size_t i = 0; i < c.size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(c[i].Id), i) << c[i].Name;
+    EXPECT_EQ(c.front().Kind, core::TChildKind::Picture);
     EXPECT_TRUE(c.front().Bounds == (core::TRect{0, 0, core::kFormWidth, core::kFormHeight}));
-    EXPECT_STREQ(c[11].Name, "lblPix");
-    EXPECT_STREQ(c.back().Name, "TBXToolbar1");
+    EXPECT_EQ(core::Child(core::TChildId::PixLine).Line, core::Pix);
+    EXPECT_EQ(core::Child(core::TChildId::Toolbar).Kind, core::TChildKind::Toolbar);
+    EXPECT_STREQ(core::Child(core::TChildId::CMYKCaption).Text, "CMYK:");
     std::set<int> lines;
     for (const auto& child : c) {
         EXPECT_EQ(child.Kind == core::TChildKind::Value, child.Line >= 0) << child.Name;
@@ -23,7 +26,8 @@ TEST(Layout, ChildrenInStackingOrderWithTheirLines) {
         }
     }
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(core::kValueLines));
-    EXPECT_STREQ(core::ChildOf(core::HTML).Name, "lblHTML");
+    for (int line = 0; line < core::kValueLines; ++line)
+        EXPECT_EQ(core::ChildOf(static_cast<core::TValueLine>(line)).Line, line);
 }
 
 TEST(Layout, ScalingKeepsTouchingEdgesTogether) {
@@ -44,32 +48,50 @@ TEST(Layout, ScalingKeepsTouchingEdgesTogether) {
     EXPECT_EQ(core::ScaleLength(-7, 144), -11);
 }
 
-TEST(Actions, KeysTagsAndCopiedLines) {
+TEST(Actions, KeysAndCopiedLines) {
     struct Row {
         const char* name;
         int key;
-        int tag;
+        const char* keyText;
         int line;  // -1: not a copy
     } rows[] = {
-        {"actClose", 27, 0, -1},           {"actHelp", 112, 0, -1},
-        {"actMinimize", 0, 0, -1},         {"actCopyRGB", 16496, 0, core::RGB},
-        {"actCopyHSB", 16497, 1, core::HSB}, {"actCopyCMYK", 16498, 2, core::CMYK},
-        {"actCopyLab", 16499, 3, core::Lab}, {"actCopyHTML", 16451, 4, core::HTML},
+        {"actClose", 27, "Esc", -1},
+        {"actHelp", 112, "F1", -1},
+        {"actMinimize", 0, nullptr, -1},
+        {"actCopyHTML", 16451, "Ctrl+C", core::HTML},
+        {"actCopyRGB", 16496, "Ctrl+F1", core::RGB},
+        {"actCopyHSB", 16497, "Ctrl+F2", core::HSB},
+        {"actCopyCMYK", 16498, "Ctrl+F3", core::CMYK},
+        {"actCopyLab", 16499, "Ctrl+F4", core::Lab},
+        {"actShareAgain", 116, "F5", -1},
     };
-    for (const Row& r : rows) {
-        const core::TActionSpec* a = core::FindAction(r.name);
-        ASSERT_NE(a, nullptr) << r.name;
-        EXPECT_EQ(a->Key, r.key) << r.name;
-        EXPECT_EQ(a->Tag, r.tag) << r.name;
-        if (r.line >= 0) {
-            ASSERT_TRUE(core::CopiedLine(a->Tag).has_value());
-            EXPECT_EQ(*core::CopiedLine(a->Tag), r.line) << r.name;
+    ASSERT_EQ(std::size(rows), core::Actions().size());
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const core::TActionSpec& a = core::Actions()[i];
+        EXPECT_STREQ(a.Name, r.name);
+        EXPECT_EQ(a.Key, r.key) << r.name;
+        EXPECT_EQ(a.Line, r.line) << r.name;
+        EXPECT_EQ(a.Command == core::TCommand::Copy, r.line >= 0) << r.name;
+        if (r.keyText != nullptr) {
+            EXPECT_EQ(core::KeyText(a.Key), r.keyText) << r.name;
         }
     }
-    EXPECT_FALSE(core::CopiedLine(5).has_value());
-    EXPECT_FALSE(core::CopiedLine(-1).has_value());
-    for (const char* name : core::ToolbarActions())
-        EXPECT_NE(core::FindAction(name), nullptr) << name;
+    // Each command once, so that a command names its action.
+    std::set<core::TCommand> commands;
+    for (const auto& a : core::Actions())
+        if (a.Command != core::TCommand::Copy) {
+            EXPECT_TRUE(commands.insert(a.Command).second) << a.Name;
+        }
+    EXPECT_STREQ(core::ActionOf(core::TCommand::Minimize).Name, "actMinimize");
+}
+
+TEST(Layout, ToolbarButtonsFillTheToolbar) {
+    EXPECT_TRUE(core::ToolbarButton(0, 3, 69, 22) == (core::TRect{0, 0, 23, 22}));
+    EXPECT_TRUE(core::ToolbarButton(2, 3, 69, 22) == (core::TRect{46, 0, 23, 22}));
+    // Scaled, the last one takes what is left.
+    EXPECT_TRUE(core::ToolbarButton(1, 3, 104, 33) == (core::TRect{34, 0, 34, 33}));
+    EXPECT_TRUE(core::ToolbarButton(2, 3, 104, 33) == (core::TRect{68, 0, 36, 33}));
 }
 
 // The swatch's shape at any scale: symmetric, a closed rim of the asked

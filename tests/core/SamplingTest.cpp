@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "core/PositionStore.h"
-#include "core/Sampling.h"
+#include "core/Tick.h"
 
 TEST(Sampling, OwnWindowBoundsAreStrictOnAllFourSides) {
     struct Case {
@@ -35,28 +35,6 @@ TEST(Sampling, PositionTextIsSignedDecimal) {
     EXPECT_EQ(core::PositionText(-200, 300), "At: -200,300");
     EXPECT_EQ(core::PositionText(0, -1), "At: 0,-1");
     EXPECT_EQ(core::PositionText(INT_MIN, INT_MAX), "At: -2147483648,2147483647");
-}
-
-TEST(Sampling, HelpTextHasFourteenLinesJoinedByCrLf) {
-    const std::string& t = core::HelpText();
-    std::vector<std::string> lines;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto end = t.find("\r\n", start);
-        lines.push_back(t.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 2;
-    }
-    ASSERT_EQ(lines.size(), 14u);
-    EXPECT_EQ(lines[0], "Morvent Glimmet v.1.0");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[6], "Copy HTML - Ctrl+C");
-    EXPECT_EQ(lines[10], "Copy Lab - Ctrl+F4");
-    EXPECT_EQ(lines[12], std::string(26, '-'));
-    EXPECT_FALSE(lines[13].empty());
-    EXPECT_EQ(t.find('\n', 0) , t.find("\r\n") + 1);  // no bare LF
-    EXPECT_NE(t.back(), '\n');
 }
 
 TEST(PositionStore, DefaultIs48PixelsFromTheBottomRightCorner) {

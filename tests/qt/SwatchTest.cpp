@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -33,12 +32,6 @@ protected:
     }
 };
 
-void MoveMouse(QWidget* w, QPoint at) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 QRgb Px(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
 
 std::string Hex(QRgb c) {
@@ -66,11 +59,8 @@ TEST_F(Swatch, NewSwatchHasItsDefaults) {
     EXPECT_EQ(s.width(), 64);
     EXPECT_EQ(s.height(), 64);
     EXPECT_EQ(s.BaseColor(), colour::clRed);
-    EXPECT_TRUE(s.ContainsColor(colour::clRed));
     EXPECT_EQ(s.Color(), colour::clBtnFace);
-    EXPECT_TRUE(s.TabStop());
-    EXPECT_TRUE(s.DoubleBuffered());
-    EXPECT_EQ(s.ColorUnderMouse(), 0u);
+    EXPECT_EQ(s.focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(s.Buffer().size(), QSize(64, 64));
 }
 
@@ -128,16 +118,24 @@ TEST_F(Swatch, SystemColoursAreResolvedForTheInteriorButComparedAsTheyStand) {
     s.resize(41, 41);
     s.SetBaseColor(colour::clBtnFace);
     EXPECT_PIXEL(s.Buffer(), 20, 20, qRgb(0xEF, 0xCD, 0xAB));
-    EXPECT_TRUE(s.ContainsColor(colour::clBtnFace));
-    EXPECT_FALSE(s.ContainsColor(0x00ABCDEF));
+    EXPECT_EQ(s.BaseColor(), colour::clBtnFace);
 }
 
-TEST_F(Swatch, EveryAssignmentRebuildsEvenWithTheSameColour) {
-    TColorSwatch s;
-    const int before = s.RebuildCount();
-    s.SetBaseColor(colour::clRed);
-    s.SetBaseColor(colour::clRed);
-    EXPECT_EQ(s.RebuildCount(), before + 2);
+// A new colour alone rewrites only the inside: the picture must come out as
+// one built for that colour from the start.
+TEST_F(Swatch, ANewColourGivesThePictureOfThatColour) {
+    PatternParent parents[2];
+    auto* changed = new TColorSwatch(&parents[0]);
+    auto* fresh = new TColorSwatch(&parents[1]);
+    for (TColorSwatch* s : {changed, fresh}) {
+        s->setGeometry(8, 8, 41, 41);
+        s->SetColor(colour::clWhite);
+    }
+    changed->SetBaseColor(0x00FF0000);
+    changed->SetBaseColor(0x0000FF00);
+    fresh->SetBaseColor(0x0000FF00);
+    EXPECT_EQ(changed->Buffer(), fresh->Buffer());
+    EXPECT_PIXEL(changed->Buffer(), 20, 20, qRgb(0, 255, 0));
 }
 
 TEST_F(Swatch, ZeroSizeDrawsNothingAndGrowingAgainRebuilds) {
@@ -169,26 +167,6 @@ TEST_F(Swatch, FocusLeavesThePictureUnchangedAndPressesStayInTheSwatch) {
     s->clearFocus();
     QApplication::processEvents();
     EXPECT_EQ(s->grab().toImage(), before);
-}
-
-TEST_F(Swatch, MouseMoveReadsTheScreenPixelUnderTheMouse) {
-    PatternParent parent;
-    parent.setWindowFlag(Qt::FramelessWindowHint);
-    auto* s = new TColorSwatch(&parent);
-    s->setGeometry(8, 8, 41, 41);
-    s->SetBaseColor(0x00563412);
-    parent.move(30, 30);
-    parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QTest::qWait(100);
-    colour::TColor seen = 0xDEADBEEFu;
-    QObject::connect(s, &TCommonColorControl::OnMouseMove,
-                     [&](Qt::MouseButtons, Qt::KeyboardModifiers, int, int) { seen = s->ColorUnderMouse(); });
-    MoveMouse(s, QPoint(20, 20));
-    EXPECT_EQ(s->ColorUnderMouse(), 0x00563412u);
-    EXPECT_EQ(seen, 0x00563412u) << "the handler sees the new colour";
-    MoveMouse(s, QPoint(20, 0));
-    EXPECT_EQ(s->ColorUnderMouse(), 0u);
 }
 
 int main(int argc, char** argv) {

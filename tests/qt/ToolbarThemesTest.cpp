@@ -3,27 +3,37 @@
 
 #include <QToolBar>
 
-#include "platform/ToolbarThemes.h"
+#include "frontend/qt/ToolbarThemes.h"
 
-TEST(ToolbarThemes, ARegisteredNameRestylesEveryToolbarAndAnUnknownOneChangesNothing) {
-    platform::RegisterStandardToolbarThemes();
-    ASSERT_TRUE(platform::IsToolbarThemeRegistered(QStringLiteral("Mac Style")));
+TEST(ToolbarThemes, ARegisteredNameRestylesEveryToolbarAndAnyOtherChangesNothing) {
+    RegisterStandardToolbarThemes();
+    ASSERT_TRUE(IsToolbarThemeRegistered(QStringLiteral("Mac Style")));
     QToolBar first, second;
-    platform::AddThemedToolbar(&first);
+    AddThemedToolbar(&first);
     const QString before = first.styleSheet();
 
-    EXPECT_TRUE(platform::SelectToolbarTheme(QStringLiteral("Mac Style")));
-    EXPECT_EQ(platform::CurrentToolbarTheme(), QStringLiteral("Mac Style"));
+    EXPECT_TRUE(SelectToolbarTheme(QStringLiteral("Mac Style")));
+    EXPECT_EQ(CurrentToolbarTheme(), QStringLiteral("Mac Style"));
     EXPECT_NE(first.styleSheet(), before);
-    platform::AddThemedToolbar(&second);
+    AddThemedToolbar(&second);
     EXPECT_EQ(second.styleSheet(), first.styleSheet()) << "a toolbar added later follows the theme";
 
+    // Names are matched exactly; an unknown one leaves the theme as it is.
     const QString themed = first.styleSheet();
-    EXPECT_FALSE(platform::SelectToolbarTheme(QStringLiteral("No Such Theme")));
-    EXPECT_EQ(platform::CurrentToolbarTheme(), QStringLiteral("Mac Style"));
-    EXPECT_EQ(first.styleSheet(), themed);
+    for (const char* name : {"No Such Theme", "mac style", "Mac Style "}) {
+        EXPECT_FALSE(SelectToolbarTheme(QLatin1String(name))) << name;
+        EXPECT_EQ(CurrentToolbarTheme(), QStringLiteral("Mac Style")) << name;
+        EXPECT_EQ(first.styleSheet(), themed) << name;
+    }
 }
 
-TEST(ToolbarThemes, NamesAreMatchedExactly) {
-    EXPECT_FALSE(platform::SelectToolbarTheme(QStringLiteral("mac style")));
+// The look is the window's teal, as the Windows toolbar draws it.
+TEST(ToolbarThemes, MacStyleLightsButtonsInTheWindowsTeal) {
+    RegisterStandardToolbarThemes();
+    QToolBar bar;
+    AddThemedToolbar(&bar);
+    ASSERT_TRUE(SelectToolbarTheme(QStringLiteral("Mac Style")));
+    EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("rgba(38, 147, 170, 40)"))) << bar.styleSheet().toStdString();
+    EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("rgba(27, 111, 129, 255)")));
+    EXPECT_EQ(RgbaText(0x2693AA, 90), QStringLiteral("rgba(38, 147, 170, 90)"));
 }

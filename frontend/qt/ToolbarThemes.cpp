@@ -1,11 +1,12 @@
-#include "platform/ToolbarThemes.h"
+#include "frontend/qt/ToolbarThemes.h"
 
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
 
-namespace platform {
+#include "core/Layout.h"
+
 namespace {
 
 struct Registry {
@@ -50,13 +51,20 @@ void AddThemedToolbar(QWidget* toolbar) {
     Apply(toolbar);
 }
 
-void RegisterStandardToolbarThemes() {
-    // Flat buttons that light up in the window's teal when pointed at.
-    RegisterToolbarTheme(QStringLiteral("Mac Style"), QStringLiteral(
-        "QToolButton { background: transparent; border: 1px solid transparent;"
-        "  border-radius: 4px; padding: 0px; margin: 0px; }"
-        "QToolButton:hover { background: rgba(38, 147, 170, 40); border-color: #2693AA; }"
-        "QToolButton:pressed { background: rgba(38, 147, 170, 90); border-color: #1B6F81; }"));
+QString RgbaText(unsigned rgb, unsigned alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg((rgb >> 16) & 0xFF).arg((rgb >> 8) & 0xFF).arg(rgb & 0xFF).arg(alpha);
 }
 
-}  // namespace platform
+void RegisterStandardToolbarThemes() {
+    // Flat buttons that light up in the window's teal when pointed at.
+    RegisterToolbarTheme(QStringLiteral("Mac Style"),
+                         QStringLiteral("QToolButton { background: transparent; border: 1px solid transparent;"
+                                        "  border-radius: %1px; padding: 0px; margin: 0px; }"
+                                        "QToolButton:hover { background: %2; border-color: %3; }"
+                                        "QToolButton:pressed { background: %4; border-color: %5; }")
+                             .arg(core::kToolbarCornerRadius)
+                             .arg(RgbaText(core::kToolbarTeal, core::kToolbarHoverAlpha),
+                                  RgbaText(core::kToolbarTeal, 255),
+                                  RgbaText(core::kToolbarTeal, core::kToolbarPressedAlpha),
+                                  RgbaText(core::kToolbarTealDark, 255)));
+}

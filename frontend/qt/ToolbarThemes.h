@@ -5,7 +5,8 @@
 
 class QWidget;
 
-namespace platform {
+// rgba(r, g, b, alpha) for a colour 0xRRGGBB, as style sheets write it.
+QString RgbaText(unsigned rgb, unsigned alpha);
 
 void RegisterToolbarTheme(const QString& name, const QString& styleSheet);
 bool IsToolbarThemeRegistered(const QString& name);
@@ -19,5 +20,3 @@ void AddThemedToolbar(QWidget* toolbar);
 
 // Registers the themes that come with the program ("Mac Style").
 void RegisterStandardToolbarThemes();
-
-}  // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// What the window does, apart from any toolkit: the sampling tick and what
+// it shows, the commands, the help and warning texts, the exception rule and
+// where the window opens. A front end builds the children from the layout
+// and the actions, implements IWindowHost, and calls the model from its
+// timer, keys, buttons and exception handler.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "colour/ColorObject.h"
+#include "core/Actions.h"
+#include "core/Layout.h"
+#include "core/PositionStore.h"
+#include "core/Tick.h"
+#include "platform/Screen.h"
+
+namespace core {
+
+enum class TBoxKind { Information, Warning };
+
+// What a front end does for the model, each mapped onto its toolkit.
+class IWindowHost {
+public:
+    virtual void Quit() = 0;
+    virtual void Minimize() = 0;
+    // A modal box; the text's lines end in CR LF.
+    virtual void ShowBox(TBoxKind kind, const char* caption, const std::string& text) = 0;
+    virtual void SetClipboard(const std::string& text) = 0;
+    // A value line's text changed: show the new one.
+    virtual void RepaintLine(TValueLine line, const std::string& text) = 0;
+    virtual void SetSwatch(colour::TColor colour) = 0;
+    // The window's place and real size in desktop device pixels; while it
+    // is minimised, the place it comes back to.
+    virtual TRect Place() const = 0;
+    virtual void MoveTo(int left, int top) = 0;
+    // The primary monitor's size in device pixels.
+    virtual int PrimaryWidth() const = 0;
+    virtual int PrimaryHeight() const = 0;
+
+protected:
+    ~IWindowHost() = default;
+};
+
+constexpr const char* kIniWarning = "Fail to access to the ini-file. Window pos will not be storaged...";
+
+class TWindowModel {
+public:
+    TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath);
+
+    // Whether the window has this action: the consent-only ones only where
+    // the reader asks the desktop for consent.
+    bool Offers(const TActionSpec& action) const { return !action.ConsentOnly || consent_; }
+    const std::string& HelpText() const { return help_; }
+    // What a value line shows now.
+    const std::string& Text(TValueLine line) const { return tick_.Text(line); }
+
+    // Moves the window where it was left (or to its default place).
+    void Restore();
+    // Keeps where the window is, once: later calls do nothing. Throws the
+    // INI exception when the file can't be written.
+    void Store();
+
+    // One sampling tick: reads the screen and shows what changed.
+    void OnTick();
+    void Execute(TCommand command);
+    void Execute(const TActionSpec& action);
+
+    // Every exception the front end catches: the INI exception is reported
+    // in a warning box, every other one is dropped and the program goes on.
+    void OnException(std::exception_ptr e);
+
+private:
+    IWindowHost& host_;
+    std::unique_ptr<platform::TScreenReader> reader_;
+    const std::string iniPath_;
+    const bool consent_;
+    const std::string help_;
+    TTick tick_;
+    bool stored_ = false;
+};
+
+}  // namespace core

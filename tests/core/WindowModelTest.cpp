@@ -1,0 +1,215 @@
+// The window model through a fake host: what a tick shows, what each
+// command does, the help and warning texts, and where the window opens.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/WindowModel.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+class ScriptedScreen : public platform::TScreenReader {
+public:
+    bool consent = false;
+    platform::ScreenState state = platform::ScreenState::Ready;
+    platform::ScreenPoint pointer{500, 400};
+    colour::TColor pixel = 0x00563412;
+    int reconnects = 0;
+
+    platform::ScreenState State() const override { return state; }
+    bool NeedsConsent() const override { return consent; }
+    void Reconnect() override { ++reconnects; }
+    bool Acquire() override { return true; }
+    void Release() override {}
+    bool CursorPos(platform::ScreenPoint& p) override {
+        p = pointer;
+        return true;
+    }
+    colour::TColor Pixel(platform::ScreenPoint) override { return pixel; }
+};
+
+// Records every host call as one line of text.
+class FakeHost : public core::IWindowHost {
+public:
+    std::vector<std::string> calls;
+    core::TRect place{100, 200, 135, 154};
+
+    void Quit() override { calls.push_back("Quit"); }
+    void Minimize() override { calls.push_back("Minimize"); }
+    void ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) override {
+        calls.push_back(std::string(kind == core::TBoxKind::Warning ? "Warning box " : "Information box ") +
+                        caption + ": " + text);
+    }
+    void SetClipboard(const std::string& text) override { calls.push_back("Clipboard " + text); }
+    void RepaintLine(core::TValueLine line, const std::string& text) override {
+        calls.push_back("Line " + std::to_string(line) + " " + text);
+    }
+    void SetSwatch(colour::TColor c) override { calls.push_back("Swatch " + std::to_string(c)); }
+    core::TRect Place() const override { return place; }
+    void MoveTo(int left, int top) override {
+        calls.push_back("MoveTo " + std::to_string(left) + "," + std::to_string(top));
+        place.Left = left;
+        place.Top = top;
+    }
+    int PrimaryWidth() const override { return 1024; }
+    int PrimaryHeight() const override { return 768; }
+};
+
+// A folder of its own for the INI file, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path_ = std::filesystem::temp_directory_path() / ("glimmet-model-" + std::to_string(stamp));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string Ini() const { return (path_ / "glimmet.ini").string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Window {
+    explicit Window(bool consent = false, std::string ini = "") {
+        auto reader = std::make_unique<ScriptedScreen>();
+        reader->consent = consent;
+        screen = reader.get();
+        model = std::make_unique<core::TWindowModel>(host, std::move(reader), std::move(ini));
+    }
+    FakeHost host;
+    ScriptedScreen* screen;
+    std::unique_ptr<core::TWindowModel> model;
+};
+
+const char* const kHelp =
+    "Morvent Glimmet v.1.0\r\n"
+    "\r\n"
+    "Move your mouse cursor around the whole desktop\r\n"
+    "in the real-time mode. Use these hot keys to\r\n"
+    "copy the color value to a clipboard:\r\n"
+    "\r\n"
+    "Copy HTML - Ctrl+C\r\n"
+    "Copy RGB - Ctrl+F1\r\n"
+    "Copy HSB - Ctrl+F2\r\n"
+    "Copy CMYK - Ctrl+F3\r\n"
+    "Copy Lab - Ctrl+F4\r\n"
+    "%s"
+    "\r\n"
+    "--------------------------\r\n"
+    "(c) 2026 The Morvent Glimmet developers";
+
+std::string Help(const char* more) {
+    std::string t = kHelp;
+    t.replace(t.find("%s"), 2, more);
+    return t;
+}
+
+}  // namespace
+
+TEST(WindowModel, ATickShowsWhatChangedAndNothingMore) {
+    Window w;
+    EXPECT_EQ(w.model->Text(core::Pix), "At: 1300,600");
+    w.model->OnTick();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{
+                                "Swatch " + std::to_string(0x00563412), "Line 0 At: 500,400", "Line 1 18,52,86",
+                                "Line 2 #123456", "Line 3 210,79,34", "Line 4 27,14,0,66", "Line 5 21,-2,-25"}));
+    w.host.calls.clear();
+    w.model->OnTick();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Swatch " + std::to_string(0x00563412)}));
+
+    // Over its own window: the position line says so, the swatch keeps its colour.
+    w.host.calls.clear();
+    w.screen->pointer = {150, 250};
+    w.model->OnTick();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Line 0 No pix"}));
+
+    // A reader waiting for consent says so on the position line.
+    w.host.calls.clear();
+    w.screen->state = platform::ScreenState::Refused;
+    w.model->OnTick();
+    w.model->OnTick();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Line 0 Not shared"}));
+}
+
+TEST(WindowModel, EachCommandReachesTheHost) {
+    Window w;
+    w.model->OnTick();
+    w.host.calls.clear();
+    for (const core::TActionSpec& a : core::Actions())
+        w.model->Execute(a);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{
+                                "Quit", "Information box Help: " + Help(""), "Minimize", "Clipboard #123456",
+                                "Clipboard 18,52,86", "Clipboard 210,79,34", "Clipboard 27,14,0,66",
+                                "Clipboard 21,-2,-25"}));
+    EXPECT_EQ(w.screen->reconnects, 0) << "F5 is no command without consent";
+}
+
+TEST(WindowModel, WhereTheDesktopAsksForConsentF5AsksAgainAndTheHelpSaysSo) {
+    Window w(true);
+    for (const core::TActionSpec& a : core::Actions())
+        EXPECT_TRUE(w.model->Offers(a)) << a.Name;
+    w.model->Execute(core::TCommand::ShareAgain);
+    EXPECT_EQ(w.screen->reconnects, 1);
+    w.model->Execute(core::TCommand::Help);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Information box Help: " +
+                                                      Help("Share the screen again - F5\r\n")}));
+    Window plain;
+    EXPECT_FALSE(plain.model->Offers(core::ActionOf(core::TCommand::ShareAgain)));
+    EXPECT_EQ(plain.model->HelpText(), Help(""));
+}
+
+TEST(WindowModel, OnlyTheIniExceptionIsReportedInOneWarningBox) {
+    Window w;
+    w.model->OnException(std::make_exception_ptr(std::runtime_error("other")));
+    w.model->OnException(std::make_exception_ptr(42));
+    w.model->OnException(nullptr);
+    EXPECT_TRUE(w.host.calls.empty());
+    w.model->OnException(std::make_exception_ptr(platform::EIniFileException("ini")));
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{
+                                "Warning box Warning: Fail to access to the ini-file. Window pos will not be storaged..."}));
+}
+
+TEST(WindowModel, OpensWhereItWasLeftAndStoresItsPlaceOnce) {
+    TempFolder folder;
+    {
+        Window w(false, folder.Ini());
+        w.model->Restore();
+        // No file: 48 pixels from the primary monitor's right and bottom, by the real size.
+        w.host.place.Width = 203;
+        w.host.place.Height = 231;
+        w.host.calls.clear();
+        w.model->Restore();
+        EXPECT_EQ(w.host.calls, (std::vector<std::string>{"MoveTo 773,489"}));
+        w.host.place.Left = -20;
+        w.host.place.Top = 30;
+        w.model->Store();
+        w.host.place.Left = 5;
+        w.model->Store();  // once: the place at the first call stays
+    }
+    std::ifstream f(folder.Ini(), std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("Top=30"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Left=-20"), std::string::npos) << text.str();
+
+    Window again(false, folder.Ini());
+    again.model->Restore();
+    EXPECT_EQ(again.host.calls, (std::vector<std::string>{"MoveTo -20,30"}));
+}
+
+TEST(WindowModel, AFailedStoreThrowsTheIniException) {
+    TempFolder folder;
+    Window w(false, folder.Ini() + "/no-such-folder/glimmet.ini");
+    EXPECT_THROW(w.model->Store(), platform::EIniFileException);
+}
