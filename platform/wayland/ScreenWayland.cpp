@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/IniFile.h"
+#include "platform/SettingsFile.h"
 #include "platform/WindowGeometry.h"
 #include "platform/wayland/PipeWireCast.h"
 #include "platform/wayland/Portal.h"
@@ -287,6 +288,7 @@ private:
     // The next start passes the token back and the desktop asks nothing.
     void KeepToken(const std::string& token) {
         try {
+            PrepareSettingsFolder(iniPath_);
             TIniFile(iniPath_).WriteString(kSection, kTokenKey, token);
         } catch (...) {
             // Not kept: the desktop asks again at the next start.

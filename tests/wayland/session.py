@@ -33,7 +33,7 @@ class Session:
     WIDTH, HEIGHT = WIDTH, HEIGHT
 
     def __init__(self, helpers, portal=True):
-        self.helpers = helpers  # {"truth": path, "scene": path, "xwindow": path}
+        # {"truth": path, "scene": path, "xwindow": path}
         self.portal = portal  # False: no screen-cast portal, not even on demand
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="glimmet-%s-" % self.DESKTOP.lower())
@@ -47,6 +47,12 @@ class Session:
         for d in (self.run_dir, self.home, self.logs):
             os.mkdir(d, 0o700)
             os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        # The session's user may not reach the source or build tree (a clone
+        # in a mode-700 home): it runs copies kept here.
+        self.bin = os.path.join(self.tmp, "bin")
+        os.mkdir(self.bin, 0o755)
+        self.helpers = {k: self._copy(v) for k, v in helpers.items()}
+        self.driver_py = self._copy(os.path.join(HERE, "driver.py"))
         self.display = None
         self.xauth = None
         self.driver = None
@@ -80,6 +86,14 @@ class Session:
             return list(argv)
         return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
                 "--clear-groups"] + list(argv)
+
+    def _copy(self, path):
+        if not path:
+            return path
+        copy = os.path.join(self.bin, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
     def spawn(self, name, argv, env=None, **kw):
         log = open(os.path.join(self.logs, name + ".log"), "wb")
@@ -132,7 +146,7 @@ class Session:
         wait_for("XWayland", lambda: self.run(["xdpyinfo"]).returncode == 0, timeout=30, interval=0.2)
         if self.portal:
             self.start_portals()
-        self.driver = self.spawn("driver", ["/usr/bin/python3", os.path.join(HERE, "driver.py"),
+        self.driver = self.spawn("driver", ["/usr/bin/python3", self.driver_py,
                                             self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self._answer(20)
         if not line.startswith("ready"):
@@ -190,7 +204,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.driver.kill()
                 self.driver.wait()
-        self.driver = self.spawn("driver", ["/usr/bin/python3", os.path.join(HERE, "driver.py"),
+        self.driver = self.spawn("driver", ["/usr/bin/python3", self.driver_py,
                                             self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self._answer(20)
         if not line.startswith("ready"):
