@@ -336,7 +336,7 @@ class Glimmet:
         left, top, _, _ = self.geometry()
         self.d.drag(left + at[0], top + at[1], dx, dy)
         want = (left + dx, top + dy)
-        return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
+        return wait_for("the window at %d,%d" % want, lambda: self.geometry()[:2] == want and want)
 
     def copy(self, key):
         """Presses a copy key with the window active; the clipboard's text.
