@@ -64,14 +64,18 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
         showsPosition_ = false;
         return r;
     }
-    const colour::TColor s = reader.Pixel(p);
-    r.Sampled = true;
-    r.Colour = s;
     if (!showsPosition_ || p.X != position_.X || p.Y != position_.Y) {
         Set(Pix, PositionText(p.X, p.Y), r);
         showsPosition_ = true;
         position_ = p;
     }
+    // The pointer is known but no picture of the screen under it has come
+    // yet: the values keep what they showed, no colour is made up.
+    if (!dc.ok())
+        return r;
+    const colour::TColor s = reader.Pixel(p);
+    r.Sampled = true;
+    r.Colour = s;
     if (showsColour_ && s == colour_)
         return r;
     showsColour_ = true;

@@ -66,8 +66,10 @@ void TWindowModel::Store() {
 
 void TWindowModel::OnTick() {
     const TTick::TResult r = tick_.Run(*reader_, host_.Place());
-    if (r.Sampled)
+    if (r.Sampled) {
+        swatch_ = r.Colour;
         host_.SetSwatch(r.Colour);
+    }
     for (int line = 0; r.Changed != 0 && line < kValueLines; ++line)
         if (r.Changed & (1u << line))
             host_.RepaintLine(static_cast<TValueLine>(line), tick_.Text(static_cast<TValueLine>(line)));
@@ -86,7 +88,14 @@ void TWindowModel::Execute(const TActionSpec& action) {
     case TCommand::Close: host_.Quit(); break;
     case TCommand::Minimize: host_.Minimize(); break;
     case TCommand::Help: host_.ShowBox(TBoxKind::Information, "Help", help_); break;
-    case TCommand::Copy: host_.SetClipboard(Text(static_cast<TValueLine>(action.Line))); break;
+    case TCommand::Copy: {
+        // Before the first read there is no value: the clipboard keeps what
+        // the user had there.
+        const std::string& value = Text(static_cast<TValueLine>(action.Line));
+        if (!value.empty())
+            host_.SetClipboard(value);
+        break;
+    }
     case TCommand::ShareAgain: reader_->Reconnect(); break;
     }
 }

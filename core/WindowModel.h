@@ -6,6 +6,7 @@
 // timer, keys, buttons and exception handler.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "colour/ColorObject.h"
@@ -67,6 +68,9 @@ public:
     const std::string& HelpText() const { return help_; }
     // What a value line shows now.
     const std::string& Text(TValueLine line) const { return tick_.Text(line); }
+    // What the swatch shows now: nothing before the first pixel read, so
+    // that the window never shows a colour it did not read.
+    const std::optional<colour::TColor>& Swatch() const { return swatch_; }
 
     // Moves the window where it was left (or to its default place).
     void Restore();
@@ -95,6 +99,7 @@ private:
     const bool consent_;
     const std::string help_;
     TTick tick_;
+    std::optional<colour::TColor> swatch_;
     bool stored_ = false;
     std::unique_ptr<platform::TChangeWatch> watch_;
     int timerMs_ = 0;  // the host's timer period now; 0: stopped

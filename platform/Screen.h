@@ -60,13 +60,16 @@ std::unique_ptr<TScreenReader> CreateScreenReader(const std::string& iniPath);
 // Acquire/Release on every path out of a tick.
 class ScreenContext {
 public:
-    explicit ScreenContext(TScreenReader& r) : reader_(r) { reader_.Acquire(); }
+    explicit ScreenContext(TScreenReader& r) : reader_(r), ok_(reader_.Acquire()) {}
     ~ScreenContext() { reader_.Release(); }
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
+    // false: no pixel can be read this tick.
+    bool ok() const { return ok_; }
 
 private:
     TScreenReader& reader_;
+    bool ok_;
 };
 
 // The primary monitor's size in device pixels.

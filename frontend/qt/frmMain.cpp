@@ -151,7 +151,10 @@ void TMainForm::BuildChildren() {
         case core::TChildKind::Swatch:
             ColorSwatch1 = new TColorSwatch(this);
             ColorSwatch1->SetColor(colour::clWhite);
-            ColorSwatch1->SetBaseColor(colour::clRed);
+            if (const auto& colour = model_->Swatch())
+                ColorSwatch1->SetBaseColor(*colour);
+            else
+                ColorSwatch1->ClearBaseColor();
             w = ColorSwatch1;
             break;
         case core::TChildKind::Toolbar:

@@ -54,6 +54,10 @@ TMainForm::TMainForm() {
     const std::string ini = core::IniFilePath();
     model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
                                                   platform::CreateScreenReader(ini), ini);
+    if (const auto& colour = model_->Swatch())
+        ColorSwatch1.SetBaseColor(*colour);
+    else
+        ColorSwatch1.ClearBaseColor();
     // The action list: toolbar buttons and keys both send the action's
     // command to this window.
     std::vector<ACCEL> keys;

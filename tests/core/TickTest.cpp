@@ -2,6 +2,8 @@
 // what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Tick.h"
 
 namespace {
@@ -10,12 +12,13 @@ class ScriptedScreen : public platform::TScreenReader {
 public:
     platform::ScreenState state = platform::ScreenState::Ready;
     bool hasPointer = true;
+    bool hasPicture = true;  // what Acquire says
     platform::ScreenPoint pointer;
     colour::TColor pixel = 0;
     int acquired = 0, released = 0, pixelReads = 0;
 
     platform::ScreenState State() const override { return state; }
-    bool Acquire() override { ++acquired; return true; }
+    bool Acquire() override { ++acquired; return hasPicture; }
     void Release() override { ++released; }
     bool CursorPos(platform::ScreenPoint& p) override {
         p = pointer;
@@ -102,6 +105,39 @@ TEST(Tick, AFailedReadShowsTheInvalidColourAsItIs) {
     EXPECT_TRUE(r.Sampled);
     EXPECT_EQ(r.Colour, colour::CLR_INVALID);
     EXPECT_EQ(t.Text(core::HTML), "#000000");
+}
+
+// The pointer known, no picture yet (a stream that has sent only the
+// pointer's position): the position line follows, the values stay as they
+// were, empty before the first read.
+TEST(Tick, APointerWithoutAPictureMovesOnlyThePositionLine) {
+    ScriptedScreen s;
+    s.hasPicture = false;
+    s.pixel = 0x123456;
+    core::TTick t;
+    for (int x : {400, 401}) {
+        s.pointer = {x, 50};
+        const auto r = t.Run(s, kWindow);
+        EXPECT_FALSE(r.Sampled);
+        EXPECT_EQ(r.Changed, Bits({core::Pix}));
+        EXPECT_EQ(t.Text(core::Pix), "At: " + std::to_string(x) + ",50");
+        EXPECT_EQ(t.Text(core::HTML), "");
+    }
+    EXPECT_EQ(s.pixelReads, 0);
+    s.pointer = {kWindow.Left + 1, kWindow.Top + 1};
+    t.Run(s, kWindow);
+    EXPECT_EQ(t.Text(core::Pix), "No pix");
+
+    // The first picture: values from then on; without one again they stay.
+    s.hasPicture = true;
+    s.pointer = {400, 50};
+    EXPECT_TRUE(t.Run(s, kWindow).Sampled);
+    EXPECT_EQ(t.Text(core::HTML), "#563412");
+    s.hasPicture = false;
+    s.pixel = 0x654321;
+    s.pointer = {402, 50};
+    EXPECT_EQ(t.Run(s, kWindow).Changed, Bits({core::Pix}));
+    EXPECT_EQ(t.Text(core::HTML), "#563412");
 }
 
 TEST(Tick, AScreenThatCantBeReadSaysWhyAndKeepsTheValues) {

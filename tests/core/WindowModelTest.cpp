@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -168,6 +169,39 @@ TEST(WindowModel, EachCommandReachesTheHost) {
                                 "Clipboard 18,52,86", "Clipboard 210,79,34", "Clipboard 27,14,0,66",
                                 "Clipboard 21,-2,-25"}));
     EXPECT_EQ(w.screen->reconnects, 0) << "F5 is no command without consent";
+}
+
+// Until a pixel is read (the desktop still asking, or refusing) there is no
+// colour: the swatch is empty and copy keys leave the clipboard alone.
+TEST(WindowModel, NothingReadMeansNoColourAndNoCopy) {
+    Window w(true);
+    w.screen->state = platform::ScreenState::Waiting;
+    EXPECT_FALSE(w.model->Swatch().has_value());
+    w.model->OnTick();
+    w.screen->state = platform::ScreenState::Refused;
+    w.model->OnTick();
+    for (const core::TActionSpec& a : core::Actions())
+        if (a.Command == core::TCommand::Copy)
+            w.model->Execute(a);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Line 0 Asking...", "Line 0 Not shared"}));
+    EXPECT_FALSE(w.model->Swatch().has_value());
+
+    w.host.calls.clear();
+    w.screen->state = platform::ScreenState::Ready;
+    w.model->OnTick();
+    EXPECT_EQ(w.model->Swatch(), std::optional<colour::TColor>(0x00563412));
+    ASSERT_FALSE(w.host.calls.empty());
+    EXPECT_EQ(w.host.calls.front(), "Swatch " + std::to_string(0x00563412));
+    // Once read, the colour stays while the screen can't be read again.
+    w.screen->state = platform::ScreenState::Ended;
+    w.model->OnTick();
+    w.host.calls.clear();
+    for (const core::TActionSpec& a : core::Actions())
+        if (a.Command == core::TCommand::Copy)
+            w.model->Execute(a);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Clipboard #123456", "Clipboard 18,52,86", "Clipboard 210,79,34",
+                                                      "Clipboard 27,14,0,66", "Clipboard 21,-2,-25"}));
+    EXPECT_EQ(w.model->Swatch(), std::optional<colour::TColor>(0x00563412));
 }
 
 TEST(WindowModel, WhereTheDesktopAsksForConsentF5AsksAgainAndTheHelpSaysSo) {

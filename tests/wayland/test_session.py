@@ -34,14 +34,17 @@ def light(hexrgb):
     return all(int(hexrgb[i:i + 2], 16) >= 0xC8 for i in (0, 2, 4))
 
 
-class WaylandSession(unittest.TestCase):
+class ProgramInSession(unittest.TestCase):
+    """The program in a desktop session of class SESSION; no cases of its own."""
+    SESSION = Session
+
     @classmethod
     def setUpClass(cls):
         helpers = {k: os.environ.get("WL_" + k.upper(), "") for k in ("truth", "scene", "xwindow")}
         for name, path in list(helpers.items()) + [("program", EXE)]:
             if not os.access(path, os.X_OK):
                 raise unittest.SkipTest("no %s to run (%r)" % (name, path))
-        cls.s = Session(helpers)
+        cls.s = cls.SESSION(helpers)
         # The program in a folder of its own that the session's user can
         # write: its INI lives beside it.
         cls.app = os.path.join(cls.s.tmp, "app")
@@ -86,19 +89,6 @@ class WaylandSession(unittest.TestCase):
         if re.search(r"ERROR: \w*Sanitizer|runtime error:", log):
             raise AssertionError("sanitizer report from glimmet:\n" + log)
 
-    def dialog_shown(self):
-        return light(self.s.fresh_pixel(*DIALOG_BODY))
-
-    def answer(self, share):
-        wait_for("the share dialog", self.dialog_shown, timeout=15)
-        if share:
-            self.s.click(*DIALOG_ROW)
-            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
-            self.s.click(*DIALOG_SHARE)
-        else:
-            self.s.click(*DIALOG_CANCEL)
-        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
-
     def active(self):
         """Whether the program's window is the active one on XWayland."""
         ours = re.search(r"Window id: (0x[0-9a-f]+)", self.s.run(["xwininfo", "-name", TITLE]).stdout.decode())
@@ -120,6 +110,22 @@ class WaylandSession(unittest.TestCase):
 
     def copies(self):
         return self.s.copy(CTRL, F1), self.s.copy(CTRL, KEY_C)
+
+
+
+class WaylandSession(ProgramInSession):
+    def dialog_shown(self):
+        return light(self.s.fresh_pixel(*DIALOG_BODY))
+
+    def answer(self, share):
+        wait_for("the share dialog", self.dialog_shown, timeout=15)
+        if share:
+            self.s.click(*DIALOG_ROW)
+            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
+            self.s.click(*DIALOG_SHARE)
+        else:
+            self.s.click(*DIALOG_CANCEL)
+        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
 
     def assert_samples(self, x, y, expected=None, what="", unlike=None):
         """The copies at (x, y) equal what the compositor shows there."""

@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""The test's hands inside the headless KDE session, run as the session's
+user: the RemoteDesktop portal (no dialog for a program outside a sandbox)
+moves the real pointer and presses keys; the stream of the same session,
+with the pointer as metadata, is read by the truth helper to see where the
+pointer is. kwin's virtual screen sends no pixels, only the pointer. Same
+commands as driver.py: m X Y, b BTN 1|0, k SYM 1|0; "ready" once the
+stream has shown the pointer.
+usage: kde_driver.py TRUTH-HELPER"""
+import os
+import subprocess
+import sys
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+loop = GLib.MainLoop()
+sender = bus.get_unique_name()[1:].replace(".", "_")
+portal = bus.get_object("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop")
+rd = dbus.Interface(portal, "org.freedesktop.portal.RemoteDesktop")
+sc = dbus.Interface(portal, "org.freedesktop.portal.ScreenCast")
+count = [0]
+
+
+def out(*a):
+    print(*a, flush=True)
+
+
+def request(method, *args):
+    """A portal call that answers through a Request's Response signal."""
+    count[0] += 1
+    token = "kd%d_%d" % (os.getpid(), count[0])
+    got = {}
+
+    def on_response(code, results):
+        got.update(code=int(code), results=results)
+        loop.quit()
+    match = bus.add_signal_receiver(on_response, "Response", "org.freedesktop.portal.Request", None,
+                                    "/org/freedesktop/portal/desktop/request/%s/%s" % (sender, token))
+    method(*args[:-1], dict(args[-1], handle_token=token))
+    timer = GLib.timeout_add_seconds(20, loop.quit)
+    loop.run()
+    GLib.source_remove(timer)
+    match.remove()
+    if got.get("code") != 0:
+        sys.exit("kde_driver: %s answered %s" % (method._method_name, got))
+    return got["results"]
+
+
+session = dbus.ObjectPath(request(rd.CreateSession, {"session_handle_token": "kds%d" % os.getpid()})["session_handle"])
+request(rd.SelectDevices, session, {"types": dbus.UInt32(3)})  # keyboard, pointer
+request(sc.SelectSources, session, {"types": dbus.UInt32(1), "cursor_mode": dbus.UInt32(4)})
+node = dbus.UInt32(request(rd.Start, session, "", {})["streams"][0][0])
+opts = dbus.Dictionary({}, signature="sv")
+
+state = {"cursor": None, "move": None, "buf": b"", "in": b"", "ready": False}
+
+
+def reply_move():
+    want = state["move"]
+    if want and state["cursor"] == want[0]:
+        GLib.source_remove(want[1])
+        state["move"] = None
+        out("ok" if state["ready"] else "ready")
+        state["ready"] = True
+
+
+def move_timeout():
+    state["move"] = None
+    out("err the stream never showed the pointer there; it is at %s" % (state["cursor"],))
+    return False
+
+
+def move(x, y):
+    rd.NotifyPointerMotionAbsolute(session, opts, node, float(x), float(y))
+    state["move"] = ((x, y), GLib.timeout_add(3000, move_timeout))
+    reply_move()
+
+
+def on_truth(fd, cond):
+    data = os.read(fd, 65536) if cond & GLib.IO_IN else b""
+    if not data:
+        loop.quit()
+        return False
+    state["buf"] += data
+    while b"\n" in state["buf"]:
+        line, state["buf"] = state["buf"].split(b"\n", 1)
+        f = line.decode().split()
+        if f and f[0] == "cursor":
+            state["cursor"] = (int(f[1]), int(f[2]))
+            reply_move()
+    return True
+
+
+def handle(line):
+    f = line.split()
+    if not f:
+        return
+    try:
+        if f[0] == "m":
+            move(int(f[1]), int(f[2]))
+        elif f[0] == "b":
+            rd.NotifyPointerButton(session, opts, int(f[1]), dbus.UInt32(int(f[2])))
+            out("ok")
+        elif f[0] == "k":
+            rd.NotifyKeyboardKeysym(session, opts, int(f[1], 0), dbus.UInt32(int(f[2])))
+            out("ok")
+        else:
+            out("err unknown command")
+    except (dbus.DBusException, ValueError, IndexError) as e:
+        out("err", str(e).replace("\n", " "))
+
+
+def on_stdin(fd, cond):
+    data = os.read(fd, 4096) if cond & GLib.IO_IN else b""
+    if not data:
+        loop.quit()
+        return False
+    state["in"] += data
+    while b"\n" in state["in"]:
+        line, state["in"] = state["in"].split(b"\n", 1)
+        handle(line.decode())
+    return True
+
+
+truth = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+GLib.io_add_watch(truth.stdout.fileno(), GLib.IO_IN | GLib.IO_HUP, on_truth)
+GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_stdin)
+# kwin sends a stream's first buffer on the first pointer move.
+GLib.timeout_add(300, lambda: move(1, 1) and False)
+loop.run()
+try:
+    dbus.Interface(bus.get_object("org.freedesktop.portal.Desktop", session), "org.freedesktop.portal.Session").Close()
+except dbus.DBusException:
+    pass
+if truth.poll() is None:
+    truth.terminate()
+    truth.wait(3)
