@@ -1,17 +1,16 @@
-# Thin wrapper over CMake presets. Every target installs what it needs first.
-.PHONY: all deps deps-test build run test test-asan release bench soak install uninstall clean windows test-windows
+# Thin wrapper over CMake presets. Every target installs what it needs
+# first, and no more (scripts/deps.sh, by purpose).
+.PHONY: all deps build run test test-asan release bench soak install uninstall clean windows test-windows \
+        dist test-dist
 
 PRESET ?= dev
 PREFIX ?= $(HOME)/.local
+DEPS = bash scripts/deps.sh
 
 all: build
 
 deps:
-	@bash scripts/deps.sh
-
-# What only the tests use (a KDE session among them): not for make run.
-deps-test:
-	@bash scripts/deps.sh test
+	@$(DEPS) build
 
 build/build.ninja: | deps
 	cmake --preset dev
@@ -22,13 +21,15 @@ build: deps build/build.ninja
 run: build
 	@bash scripts/run.sh build/glimmet
 
-test: build deps-test
+test: build
+	@$(DEPS) test
 	ctest --preset dev
 
 build-asan/build.ninja: | deps
 	cmake --preset asan
 
-test-asan: deps-test build-asan/build.ninja
+test-asan: deps build-asan/build.ninja
+	@$(DEPS) test
 	cmake --build --preset asan
 	ctest --preset asan
 
@@ -37,9 +38,11 @@ release: deps
 	cmake --build --preset release
 
 bench: build
+	@$(DEPS) bench
 	bash bench/run-tick-bench.sh build
 
 soak: build
+	@$(DEPS) bench
 	bash bench/run-soak.sh build
 
 install: release
@@ -50,14 +53,28 @@ uninstall:
 
 # The Windows program, cross-built with mingw-w64: build-windows/glimmet.exe.
 build-windows/build.ninja: | deps
+	@$(DEPS) windows
 	cmake --preset windows
 
 windows: deps build-windows/build.ninja
+	@$(DEPS) windows
 	cmake --build --preset windows
 
 # Its tests under Wine, on a throw-away X11 desktop.
 test-windows: windows
 	bash tests/windows/run.sh
 
+# What users download, into dist/: the Debian package, the Windows
+# installer and the Windows zip, all of the version in CMakeLists.txt.
+dist: deps
+	@$(DEPS) windows package
+	bash scripts/dist.sh
+
+# The packages installed, run, removed: apt-get on this machine (as root),
+# msiexec under Wine. Slow: outside `make test`, run by .ci/run.
+# (The virtual desktop comes with the Windows tools.)
+test-dist: dist
+	cd tests/install && python3 -m unittest -v test_packages
+
 clean:
-	rm -rf build build-asan build-release build-windows
+	rm -rf build build-asan build-release build-windows build-dist dist

@@ -65,7 +65,7 @@ const std::array<const char*, kImageCount>& ImageNames() {
 
 std::string HelpText(bool consent, bool canMovePointer) {
     std::string t =
-        "Morvent Glimmet v.1.0\r\n"
+        "Morvent Glimmet v." GLIMMET_VERSION "\r\n"
         "\r\n"
         "Move your mouse cursor around the whole desktop\r\n"
         "in the real-time mode. Use these hot keys to\r\n"

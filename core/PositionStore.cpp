@@ -1,7 +1,7 @@
 #include "core/PositionStore.h"
 
-#include "platform/ExecutablePath.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsFile.h"
 
 namespace core {
 
@@ -9,10 +9,7 @@ namespace {
 const char* const kSection = "Pos";
 }
 
-std::string IniFilePath() {
-    const std::string folder = platform::ExecutableFolder();
-    return folder.empty() ? std::string() : folder + "glimmet.ini";
-}
+std::string IniFilePath() { return platform::SettingsFilePath("glimmet.ini"); }
 
 WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
     WindowPos p;
@@ -43,6 +40,7 @@ WindowPos RestorePosition(const std::string& iniPath, int screenWidth, int scree
 }
 
 void StorePosition(const std::string& iniPath, WindowPos pos) {
+    platform::PrepareSettingsFolder(iniPath);
     platform::TIniFile ini(iniPath);
     ini.WriteIntegers(kSection, {{"Top", pos.Top}, {"Left", pos.Left}});
 }

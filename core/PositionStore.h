@@ -11,8 +11,9 @@ struct WindowPos {
     std::int32_t Left = 0;
 };
 
-// glimmet.ini in the executable's folder, as the file system spells it;
-// empty when that folder can't be told (then nothing is read or stored).
+// glimmet.ini in the executable's folder where it is or can be made there,
+// else in the user's own settings folder; empty when neither can be told
+// (then nothing is read or stored).
 std::string IniFilePath();
 
 // 48 pixels from the primary monitor's right and bottom edges.

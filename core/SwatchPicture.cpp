@@ -62,11 +62,11 @@ TSwatchPart TSwatchPicture::At(int x, int y) const {
 }
 
 bool TSwatchPicture::Render(std::uint32_t* out, std::size_t outStride, const std::uint32_t* background,
-                            std::size_t bgStride, std::uint32_t fill, std::uint32_t base) const {
+                            std::size_t bgStride, std::uint32_t fill, std::optional<std::uint32_t> base) const {
     constexpr std::uint32_t kOpaque = 0xFF000000u;
     const std::uint32_t black = kOpaque;
     fill |= kOpaque;
-    base |= kOpaque;
+    const std::uint32_t inside = base ? *base | kOpaque : 0;
     bool changed = false;
     for (int y = 0; y < height_; ++y) {
         std::uint32_t* o = out + static_cast<std::size_t>(y) * outStride;
@@ -76,7 +76,12 @@ bool TSwatchPicture::Render(std::uint32_t* out, std::size_t outStride, const std
             std::uint32_t v;
             switch (p[x]) {
             case TSwatchPart::Outline: v = black; break;
-            case TSwatchPart::Inside: v = base; break;
+            case TSwatchPart::Inside:
+                if (base) {
+                    v = inside;
+                    break;
+                }
+                [[fallthrough]];
             default: v = bg ? (bg[x] | kOpaque) : fill; break;
             }
             if (o[x] != v) {

@@ -4,6 +4,7 @@
 // Pixels are 32-bit 0xFFRRGGBB, the layout of both toolkits' 32-bit images.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace core {
@@ -23,10 +24,11 @@ public:
 
     // Writes the picture into out (rows of outStride pixels). Outside the
     // corners it shows background (rows of bgStride pixels), or fill where
-    // there is none. base is the swatch's colour. Returns whether any pixel
-    // of out changed.
+    // there is none. base is the swatch's colour; without one the swatch is
+    // empty: its outline alone, with what lies behind it showing inside as
+    // well. Returns whether any pixel of out changed.
     bool Render(std::uint32_t* out, std::size_t outStride, const std::uint32_t* background,
-                std::size_t bgStride, std::uint32_t fill, std::uint32_t base) const;
+                std::size_t bgStride, std::uint32_t fill, std::optional<std::uint32_t> base) const;
 
 private:
     int width_ = -1;

@@ -1,12 +1,53 @@
 #include "core/WindowModel.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/IniFile.h"
 
 namespace core {
 
-TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath)
+TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath,
+                           std::unique_ptr<platform::TChangeWatch> watch)
     : host_(host), reader_(std::move(reader)), iniPath_(std::move(iniPath)), consent_(reader_->NeedsConsent()),
-      canMovePointer_(reader_->CanMovePointer()), help_(core::HelpText(consent_, canMovePointer_)) {}
+      canMovePointer_(reader_->CanMovePointer()), help_(core::HelpText(consent_, canMovePointer_)),
+      watch_(std::move(watch)) {}
+
+void TWindowModel::Start() {
+    if (watch_ && watch_->Descriptor() >= 0)
+        host_.WatchDescriptor(watch_->Descriptor());
+    Schedule();
+}
+
+void TWindowModel::OnNews() {
+    if (!watch_)
+        return;
+    watch_->Readable();
+    Schedule();
+}
+
+void TWindowModel::Schedule() {
+    using Clock = platform::TChangeWatch::Clock;
+    int ms = kTickPeriodMs;
+    if (watch_) {
+        const Clock::time_point next = watch_->NextTick();
+        if (next == Clock::time_point::max()) {
+            if (timerMs_ != 0)
+                host_.StopTimer();
+            timerMs_ = 0;
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        const long long wait =
+            next <= now ? 0 : std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        ms = static_cast<int>(std::clamp<long long>(wait, kTickPeriodMs, 60000));
+    }
+    // While ticks follow each other the timer keeps running on its period:
+    // starting it anew would cost the toolkit a timer per tick.
+    if (ms != timerMs_)
+        host_.StartTimer(ms);
+    timerMs_ = ms;
+}
 
 void TWindowModel::Restore() {
     zoomStored_ = ReadZoom(iniPath_);
@@ -53,13 +94,19 @@ void TWindowModel::Store() {
 
 void TWindowModel::OnTick() {
     const TTick::TResult r = tick_.Run(*reader_, host_.Place());
-    if (r.Sampled)
+    if (r.Sampled) {
+        swatch_ = r.Colour;
         host_.SetSwatch(r.Colour);
+    }
     if (r.ZoomChanged)
         host_.SetZoom(tick_.Zoom());
     for (int line = 0; r.Changed != 0 && line < kValueLines; ++line)
         if (r.Changed & (1u << line))
             host_.RepaintLine(static_cast<TValueLine>(line), tick_.Text(static_cast<TValueLine>(line)));
+    if (watch_) {
+        watch_->TickRan();
+        Schedule();
+    }
 }
 
 void TWindowModel::Execute(TCommand command) { Execute(ActionOf(command)); }
@@ -71,7 +118,14 @@ void TWindowModel::Execute(const TActionSpec& action) {
     case TCommand::Close: host_.Quit(); break;
     case TCommand::Minimize: host_.Minimize(); break;
     case TCommand::Help: host_.ShowBox(TBoxKind::Information, "Help", help_); break;
-    case TCommand::Copy: host_.SetClipboard(Text(static_cast<TValueLine>(action.Line))); break;
+    case TCommand::Copy: {
+        // Before the first read there is no value: the clipboard keeps what
+        // the user had there.
+        const std::string& value = Text(static_cast<TValueLine>(action.Line));
+        if (!value.empty())
+            host_.SetClipboard(value);
+        break;
+    }
     case TCommand::Zoom: ShowZoom(!tick_.ZoomShown()); break;
     case TCommand::Nudge: {
         const TNudge n = NudgeOf(action.Key);

@@ -1,47 +1,64 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12; with the
-# argument "test" also what only the tests need.
+# Installs what a make target needs on Debian 12, by purpose:
+#   scripts/deps.sh build      building and running the program
+#   scripts/deps.sh test       ... and its tests (X11, Wayland, install)
+#   scripts/deps.sh windows    the Windows program (mingw-w64) and Wine
+#   scripts/deps.sh bench      the benchmarks
+#   scripts/deps.sh package    the Debian package, the Windows installer and zip
+# Several may be named at once; none means build. Each group holds only
+# what its purpose adds: the Makefile names every group a target needs.
 # Idempotent: when every package is present it installs nothing.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ make pkg-config
-  qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
-  libgtest-dev libbenchmark-dev
-  # the Windows program: cross compiler, and Wine to run it and its tests
-  # (e2fsprogs: chattr, for a folder even root can't write)
-  g++-mingw-w64-x86-64 wine64 wine e2fsprogs
-  # the window's font (Tahoma)
-  fonts-wine
-  # running under a virtual desktop and driving it like a user
-  xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils xrestop wmctrl
-  python3
-  # benchmark profiles (make bench with BENCH_PROFILE=1)
-  valgrind
-  # the store's tests: ACLs, extended attributes, failures at exact moments
-  acl attr strace
-  # install checks
-  desktop-file-utils appstream
-  # Wayland sessions: building against PipeWire, and a headless GNOME session
-  # (compositor, XWayland, PipeWire, portals) with a driver and test windows
-  libpipewire-0.3-dev mutter xwayland pipewire pipewire-bin wireplumber
-  xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
-  python3-dbus python3-gi qt6-wayland util-linux procps
-  # accessibility tests
-  at-spi2-core python3-pyatspi
-)
+# A virtual X11 desktop driven like a user: tests and benchmarks share it.
+desktop=(xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils wmctrl python3)
 
-if [ "${1:-}" = test ]; then
-  packages+=(
-    # KDE session tests: a headless kwin with its XWayland and the KDE
-    # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
-    kwin-wayland xdg-desktop-portal-kde qtwayland5
-  )
-fi
+packages=()
+for purpose in "${@:-build}"; do
+  case "$purpose" in
+    build)
+      # compilers, Qt 6 and XCB, PipeWire for Wayland sessions; the test
+      # and benchmark libraries, since the development build compiles them
+      # too; the window's font (Tahoma)
+      packages+=(cmake ninja-build g++ make pkg-config python3
+        qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
+        libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev
+        libpipewire-0.3-dev libgtest-dev libbenchmark-dev
+        fonts-wine) ;;
+    test)
+      packages+=("${desktop[@]}" xrestop
+        # the store's tests: ACLs, extended attributes, failures at exact
+        # moments, a folder even root can't write (chattr)
+        acl attr strace e2fsprogs
+        # install checks
+        desktop-file-utils appstream
+        # a headless GNOME session: compositor, XWayland, PipeWire, portals,
+        # with a driver and test windows
+        mutter xwayland pipewire pipewire-bin wireplumber
+        xdg-desktop-portal xdg-desktop-portal-gnome dbus-daemon dbus-bin
+        python3-dbus python3-gi qt6-wayland util-linux procps
+        # a headless KDE session: kwin with its XWayland and the KDE
+        # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
+        kwin-wayland xdg-desktop-portal-kde qtwayland5) ;;
+    windows)
+      # cross compiler and its artwork tools; Wine runs the program and its
+      # tests on a virtual desktop
+      packages+=(g++-mingw-w64-x86-64 wine64 wine fonts-wine imagemagick e2fsprogs "${desktop[@]}") ;;
+    bench)
+      # profiles (BENCH_PROFILE=1), the X server's own cost
+      packages+=("${desktop[@]}" xrestop valgrind) ;;
+    package)
+      # dpkg-shlibdeps, the installer (wixl), the zip; lintian checks the
+      # package in its tests
+      packages+=(dpkg-dev wixl msitools zip unzip lintian) ;;
+    *)
+      echo "deps.sh: unknown purpose '$purpose' (build, test, windows, bench, package)" >&2
+      exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -19,6 +19,12 @@ TColorSwatch::~TColorSwatch() = default;
 
 void TColorSwatch::SetBaseColor(colour::TColor Value) {
     FBaseColor = Value;
+    empty_ = false;
+    RebuildBuffer();
+}
+
+void TColorSwatch::ClearBaseColor() {
+    empty_ = true;
     RebuildBuffer();
 }
 
@@ -152,7 +158,7 @@ void TColorSwatch::RebuildBuffer() {
     const QRgb base = ResolvedRgb(FBaseColor) | 0xFF000000u;
 
     // The same inputs make the same picture: nothing to write or repaint.
-    const Inputs now{fill, base, themed, themed ? background_.cacheKey() : 0};
+    const Inputs now{fill, base, empty_, themed, themed ? background_.cacheKey() : 0};
     if (!changed && built_ && now == built_inputs_)
         return;
     // A new colour alone: only the inside changes.
@@ -178,7 +184,8 @@ void TColorSwatch::RebuildBuffer() {
     const auto* bg = themed ? reinterpret_cast<const std::uint32_t*>(background_.constBits()) : nullptr;
     const std::size_t bgStride = themed ? static_cast<std::size_t>(background_.bytesPerLine()) / 4 : 0;
     if (picture_.Render(reinterpret_cast<std::uint32_t*>(FBuffer.bits()),
-                        static_cast<std::size_t>(FBuffer.bytesPerLine()) / 4, bg, bgStride, fill, base))
+                        static_cast<std::size_t>(FBuffer.bytesPerLine()) / 4, bg, bgStride, fill,
+                        empty_ ? std::nullopt : std::optional<std::uint32_t>(base)))
         changed = true;
     FindInside();
     if (changed)

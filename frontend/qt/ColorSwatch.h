@@ -19,6 +19,9 @@ public:
 
     colour::TColor BaseColor() const { return FBaseColor; }
     void SetBaseColor(colour::TColor Value);
+    // No colour at all: the outline alone, until the next SetBaseColor.
+    void ClearBaseColor();
+    bool Empty() const { return empty_; }
 
     // The finished picture at the window's scale (its device pixels).
     const QImage& Buffer() const { return FBuffer; }
@@ -46,6 +49,7 @@ private:
     void UpdateBackground();
 
     colour::TColor FBaseColor;
+    bool empty_ = false;
     QImage FBuffer;
 
     // Kept between rebuilds: the outline's shape for the current size and
@@ -67,10 +71,12 @@ private:
     struct Inputs {
         QRgb fill = 0;
         QRgb base = 0;
+        bool empty = false;
         bool themed = false;
         qint64 background = 0;
         bool operator==(const Inputs& o) const {
-            return fill == o.fill && base == o.base && themed == o.themed && background == o.background;
+            return fill == o.fill && base == o.base && empty == o.empty && themed == o.themed &&
+                   background == o.background;
         }
     };
     bool built_ = false;

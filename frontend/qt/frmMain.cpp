@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -110,7 +111,8 @@ TMainForm::TMainForm(QWidget* parent)
     setFont(f);
 
     const std::string ini = core::IniFilePath();
-    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this), platform::CreateScreenReader(ini), ini);
+    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
+                                                  platform::CreateScreenReader(ini), ini, platform::CreateChangeWatch());
     BuildChildren();
     BuildActions();
 
@@ -118,9 +120,9 @@ TMainForm::TMainForm(QWidget* parent)
         [this](QObject*, std::exception_ptr e) { ApplicationEvents1Exception(e); });
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(platform::TimerInterval(1));
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    Timer1->start();
+    model_->Start();
 
     try {
         FormCreate();
@@ -160,7 +162,10 @@ void TMainForm::BuildChildren() {
         case core::TChildKind::Swatch:
             ColorSwatch1 = new TColorSwatch(this);
             ColorSwatch1->SetColor(colour::clWhite);
-            ColorSwatch1->SetBaseColor(colour::clRed);
+            if (const auto& colour = model_->Swatch())
+                ColorSwatch1->SetBaseColor(*colour);
+            else
+                ColorSwatch1->ClearBaseColor();
             w = ColorSwatch1;
             break;
         case core::TChildKind::Toolbar:
@@ -270,6 +275,15 @@ void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
 }
 
 void TMainForm::SetSwatch(colour::TColor colour) { ColorSwatch1->SetBaseColor(colour); }
+
+void TMainForm::StartTimer(int ms) { Timer1->start(platform::TimerInterval(ms)); }
+
+void TMainForm::StopTimer() { Timer1->stop(); }
+
+void TMainForm::WatchDescriptor(int fd) {
+    auto* news = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(news, &QSocketNotifier::activated, this, [this] { model_->OnNews(); });
+}
 
 // Device pixels, exact on a scaled desktop too, where the toolkit's own
 // coordinates are rounded.

@@ -48,6 +48,9 @@ private:
     int ShowZoom(bool shown) override;
     void SetZoom(const core::TZoomBlock& block) override;
     core::TRect WorkArea() const override;
+    void StartTimer(int ms) override;
+    void StopTimer() override;
+    void WatchDescriptor(int fd) override;
 
     void BuildChildren();
     void BuildActions();

@@ -35,7 +35,14 @@ void TColorSwatch::SetBounds(const RECT& bounds, int lineWidth, int corner, cons
 
 void TColorSwatch::SetBaseColor(colour::TColor Value) {
     FBaseColor = Value;
+    empty_ = false;
     // An unchanged picture needs no repaint.
+    if (RebuildBuffer())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TColorSwatch::ClearBaseColor() {
+    empty_ = true;
     if (RebuildBuffer())
         ::InvalidateRect(Handle(), nullptr, FALSE);
 }
@@ -54,7 +61,7 @@ bool TColorSwatch::RebuildBuffer() {
     }
     ::GdiFlush();
     return picture_.Render(FBuffer.Bits(), static_cast<std::size_t>(FBuffer.Width()), bg, bgStride, Pixel(FColor),
-                           Pixel(FBaseColor));
+                           empty_ ? std::nullopt : std::optional<std::uint32_t>(Pixel(FBaseColor)));
 }
 
 LRESULT TColorSwatch::Message(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -23,6 +23,9 @@ public:
 
     colour::TColor BaseColor() const { return FBaseColor; }
     void SetBaseColor(colour::TColor Value);
+    // No colour at all: the outline alone, until the next SetBaseColor.
+    void ClearBaseColor();
+    bool Empty() const { return empty_; }
 
     // The buffer, for tests of the picture.
     const TDib& Buffer() const { return FBuffer; }
@@ -35,6 +38,7 @@ private:
     bool RebuildBuffer();
 
     colour::TColor FBaseColor = colour::clRed;
+    bool empty_ = false;
     colour::TColor FColor = colour::clWhite;
     TDib FBuffer;
     core::TSwatchPicture picture_;

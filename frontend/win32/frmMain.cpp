@@ -58,6 +58,10 @@ TMainForm::TMainForm() {
     const std::string ini = core::IniFilePath();
     model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
                                                   platform::CreateScreenReader(ini), ini);
+    if (const auto& colour = model_->Swatch())
+        ColorSwatch1.SetBaseColor(*colour);
+    else
+        ColorSwatch1.ClearBaseColor();
     // The action list: toolbar buttons and keys both send the action's
     // command to this window.
     std::vector<ACCEL> keys;
@@ -75,7 +79,7 @@ TMainForm::TMainForm() {
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
-    ::SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
+    model_->Start();
 
     try {
         FormCreate();
@@ -107,6 +111,13 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::Timer1Timer() { model_->OnTick(); }
+
+// The shortest period asks for 1 ms, which the system raises to its minimum.
+void TMainForm::StartTimer(int ms) {
+    ::SetTimer(Handle(), kTimer1, ms <= core::kTickPeriodMs ? kTimer1Interval : static_cast<UINT>(ms), nullptr);
+}
+
+void TMainForm::StopTimer() { ::KillTimer(Handle(), kTimer1); }
 
 void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
     if (model_)

@@ -55,6 +55,10 @@ private:
     int ShowZoom(bool shown) override;
     void SetZoom(const core::TZoomBlock& block) override;
     core::TRect WorkArea() const override;
+    void StartTimer(int ms) override;
+    void StopTimer() override;
+    // The watch here has no descriptor: never called.
+    void WatchDescriptor(int) override {}
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ApplyDpi(int dpi);

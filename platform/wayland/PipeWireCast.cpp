@@ -3,6 +3,7 @@
 #include "platform/wayland/CastBuffer.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/wayland/StreamNews.h"
+
 namespace platform::wayland {
 
 struct TPipeWireCast::Stream {
@@ -20,6 +23,7 @@ struct TPipeWireCast::Stream {
     int Index = 0;
     pw_stream* Handle = nullptr;
     spa_hook Listener{};
+    bool Streaming = false;
     TFrameStore Store;
 
     ~Stream() {
@@ -60,16 +64,24 @@ void EnsurePipeWire() {
     (void)once;
 }
 
+// How long PipeWire may stay silent before a sign of life is asked for, and
+// how long the answer may take: a round trip takes well under a millisecond,
+// so only a stopped or hung PipeWire misses it.
+constexpr auto kQuiet = std::chrono::seconds(1);
+constexpr int kGraceMs = 1000;
+
 }  // namespace
 
 struct Events {
     static void Process(void* data) {
         auto* s = static_cast<TPipeWireCast::Stream*>(data);
+        s->Owner->Heard();
         // Every buffer in order (cursor-only ones among them), each given back at once.
         while (pw_buffer* b = pw_stream_dequeue_buffer(s->Handle)) {
             s->Owner->Consume(*s, b->buffer);
             pw_stream_queue_buffer(s->Handle, b);
         }
+        NotifyNews();
     }
 
     static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
@@ -114,13 +126,30 @@ struct Events {
 
     static void StateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
         auto* s = static_cast<TPipeWireCast::Stream*>(data);
+        s->Owner->Heard();
+        // Paused: linked to nothing (the session manager is gone); it flows
+        // again once linked anew.
+        s->Streaming = state == PW_STREAM_STATE_STREAMING;
+        NotifyNews();
         if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
             s->Owner->End();
     }
 
+    static void CoreDone(void* data, std::uint32_t id, int seq) {
+        if (id == PW_ID_CORE)
+            static_cast<TPipeWireCast*>(data)->Answered(seq);
+    }
+
     static void CoreError(void* data, std::uint32_t id, int, int res, const char*) {
-        if (id == PW_ID_CORE && res == -EPIPE)
+        // The connection broke, or the cast's remote itself failed.
+        if (id == PW_ID_CORE && (res == -EPIPE || res == -ENOENT))
             static_cast<TPipeWireCast*>(data)->End();
+    }
+
+    static void GlobalRemove(void* data, std::uint32_t id) {
+        auto* c = static_cast<TPipeWireCast*>(data);
+        if (std::find(c->nodes_.begin(), c->nodes_.end(), id) != c->nodes_.end())
+            c->End();
     }
 };
 
@@ -138,7 +167,15 @@ const pw_stream_events kStreamEvents = [] {
 const pw_core_events kCoreEvents = [] {
     pw_core_events e{};
     e.version = PW_VERSION_CORE_EVENTS;
+    e.done = &Events::CoreDone;
     e.error = &Events::CoreError;
+    return e;
+}();
+
+const pw_registry_events kRegistryEvents = [] {
+    pw_registry_events e{};
+    e.version = PW_VERSION_REGISTRY_EVENTS;
+    e.global_remove = &Events::GlobalRemove;
     return e;
 }();
 
@@ -150,6 +187,9 @@ void TPipeWireCast::LoopDeleter::operator()(pw_loop* l) const {
 }
 void TPipeWireCast::ContextDeleter::operator()(pw_context* c) const { pw_context_destroy(c); }
 void TPipeWireCast::CoreDeleter::operator()(pw_core* c) const { pw_core_disconnect(c); }
+void TPipeWireCast::RegistryDeleter::operator()(pw_registry* r) const {
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(r));
+}
 
 TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, std::function<void()> onEnd)
     : onEnd_(std::move(onEnd)) {
@@ -174,6 +214,21 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
         return;
     coreListener_ = std::make_unique<spa_hook>();
     pw_core_add_listener(core_.get(), coreListener_.get(), &kCoreEvents, this);
+    // The cast's nodes leave the registry when the desktop drops them, also
+    // when nobody says so otherwise.
+    registry_.reset(pw_core_get_registry(core_.get(), PW_VERSION_REGISTRY, 0));
+    if (registry_) {
+        registryListener_ = std::make_unique<spa_hook>();
+        pw_registry_add_listener(registry_.get(), registryListener_.get(), &kRegistryEvents, this);
+    }
+    heard_ = std::chrono::steady_clock::now();
+    grace_ = std::make_unique<QTimer>();
+    grace_->setSingleShot(true);
+    grace_->setInterval(kGraceMs);
+    QObject::connect(grace_.get(), &QTimer::timeout, [this] {
+        stalled_ = pingSeq_ >= 0;
+        NotifyNews();
+    });
 
     std::uint8_t buffer[1024];
     for (const TStreamInfo& info : streams) {
@@ -181,6 +236,7 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
         s->Owner = this;
         s->Index = static_cast<int>(rects_.size());
         rects_.push_back(info.Rect);
+        nodes_.push_back(info.Node);
         s->Handle = pw_stream_new(core_.get(), "glimmet",
                                   pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                     PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -219,6 +275,9 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
 
 TPipeWireCast::~TPipeWireCast() {
     streams_.clear();
+    if (registryListener_)
+        spa_hook_remove(registryListener_.get());
+    registry_.reset();
     if (coreListener_)
         spa_hook_remove(coreListener_.get());
     core_.reset();
@@ -255,6 +314,43 @@ void TPipeWireCast::End() {
     ended_ = true;
     if (onEnd_)
         onEnd_();
+}
+
+bool TPipeWireCast::Reachable() {
+    EnsurePipeWire();
+    std::unique_ptr<pw_loop, LoopDeleter> loop(pw_loop_new(nullptr));
+    if (!loop)
+        return false;
+    pw_loop_enter(loop.get());
+    std::unique_ptr<pw_context, ContextDeleter> context(pw_context_new(loop.get(), nullptr, 0));
+    if (!context)
+        return false;
+    const std::unique_ptr<pw_core, CoreDeleter> core(pw_context_connect(context.get(), nullptr, 0));
+    return core != nullptr;
+}
+
+void TPipeWireCast::Heard() { heard_ = std::chrono::steady_clock::now(); }
+
+void TPipeWireCast::Answered(int seq) {
+    if (seq != pingSeq_)
+        return;
+    pingSeq_ = -1;
+    stalled_ = false;
+    grace_->stop();
+    Heard();
+}
+
+bool TPipeWireCast::Live() {
+    if (ended_ || !core_)
+        return false;
+    for (const auto& s : streams_)
+        if (!s->Streaming)
+            return false;
+    if (pingSeq_ < 0 && std::chrono::steady_clock::now() - heard_ > kQuiet) {
+        pingSeq_ = pw_core_sync(core_.get(), PW_ID_CORE, 0);
+        grace_->start();
+    }
+    return !stalled_;
 }
 
 bool TPipeWireCast::Pointer(int& stream, std::int32_t& bx, std::int32_t& by) const {

@@ -2,6 +2,7 @@
 // The screen-cast streams, one per monitor, received from PipeWire on the
 // GUI thread: PipeWire's loop is polled from the toolkit's event loop, so
 // no thread of ours touches the frames and nothing needs a lock.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,9 +12,11 @@
 #include "platform/wayland/StreamGeometry.h"
 
 class QSocketNotifier;
+class QTimer;
 struct pw_loop;
 struct pw_context;
 struct pw_core;
+struct pw_registry;
 struct spa_buffer;
 struct spa_hook;
 
@@ -27,12 +30,16 @@ struct TStreamInfo {
 class TPipeWireCast {
 public:
     // Takes fd (a PipeWire remote that shows the cast's nodes). onEnd runs
-    // from the event loop when the desktop stops the share or PipeWire goes
-    // away.
+    // from the event loop when a stream's node goes away, a stream fails or
+    // the connection to PipeWire breaks.
     TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, std::function<void()> onEnd);
     ~TPipeWireCast();
     TPipeWireCast(const TPipeWireCast&) = delete;
     TPipeWireCast& operator=(const TPipeWireCast&) = delete;
+
+    // Whether the session's PipeWire takes a connection now: a share asked
+    // for while it is down fails, and the desktop then shows its dialog.
+    static bool Reachable();
 
     // false when PipeWire could not be reached.
     bool Connected() const { return core_ != nullptr; }
@@ -41,6 +48,13 @@ public:
     bool Pointer(int& stream, std::int32_t& bx, std::int32_t& by) const;
 
     // Frames arrived, but none with a pointer position: the desktop sends none.
+    // Every stream flows and PipeWire answers. A still screen sends nothing,
+    // so silence alone proves nothing: after a second without a word from
+    // PipeWire, a call to Live() asks it for a sign of life (one round trip),
+    // and until that comes back within the grace time the cast counts as
+    // stalled. Nothing runs while nobody asks.
+    bool Live();
+
     bool LacksCursor() const { return !cursorSeen_ && framesWithoutCursor_ >= kFramesBeforeNoCursor; }
     bool AnyFrame() const;
     // The pointer's metadata has come, with a frame or alone.
@@ -54,16 +68,24 @@ private:
     struct LoopDeleter { void operator()(pw_loop* l) const; };
     struct ContextDeleter { void operator()(pw_context* c) const; };
     struct CoreDeleter { void operator()(pw_core* c) const; };
+    struct RegistryDeleter { void operator()(pw_registry* r) const; };
 
     static constexpr int kFramesBeforeNoCursor = 5;
 
     void Consume(Stream& s, ::spa_buffer* buf);
     void End();
+    void Heard();
+    void Answered(int seq);
 
     friend struct Events;  // PipeWire's callbacks
 
     std::function<void()> onEnd_;
     bool ended_ = false;
+
+    std::chrono::steady_clock::time_point heard_{};  // PipeWire's last word
+    int pingSeq_ = -1;                               // a sync awaiting its answer
+    bool stalled_ = false;
+    std::unique_ptr<QTimer> grace_;
     std::vector<TStreamRect> rects_;
 
     int pointerStream_ = -1;
@@ -78,6 +100,9 @@ private:
     std::unique_ptr<pw_context, ContextDeleter> context_;
     std::unique_ptr<pw_core, CoreDeleter> core_;
     std::unique_ptr<::spa_hook> coreListener_;
+    std::unique_ptr<pw_registry, RegistryDeleter> registry_;
+    std::unique_ptr<::spa_hook> registryListener_;
+    std::vector<std::uint32_t> nodes_;
     std::vector<std::unique_ptr<Stream>> streams_;
 };
 

@@ -110,11 +110,11 @@ QString TPortalScreenCast::RequestPath(const QString& token) const {
 
 void TPortalScreenCast::ListenOn(const QString& requestPath) {
     if (!request_.isEmpty())
-        Bus().disconnect(QString(), request_, kRequest, QStringLiteral("Response"), this,
+        Bus().disconnect(owner_, request_, kRequest, QStringLiteral("Response"), this,
                          SLOT(OnResponse(uint, QVariantMap)));
     request_ = requestPath;
     if (!request_.isEmpty())
-        Bus().connect(QString(), request_, kRequest, QStringLiteral("Response"), this,
+        Bus().connect(owner_, request_, kRequest, QStringLiteral("Response"), this,
                       SLOT(OnResponse(uint, QVariantMap)));
 }
 
@@ -167,7 +167,10 @@ void TPortalScreenCast::Start() {
     m << kScreenCast;
     Watch(Bus().asyncCall(m), [this](const QDBusPendingCall& c) {
         QDBusPendingReply<QVariantMap> r(c);
-        if (r.isError())
+        // Who answered is the portal; anybody else on the bus may send
+        // signals on the same paths.
+        owner_ = r.reply().service();
+        if (r.isError() || !owner_.startsWith(QLatin1Char(':')))
             Fail(ScreenState::Unavailable);
         else
             Probed(r.value());
@@ -218,7 +221,7 @@ void TPortalScreenCast::Created(const QVariantMap& results) {
         Fail(ScreenState::Unavailable);
         return;
     }
-    Bus().connect(QString(), session_, kSession, QStringLiteral("Closed"), this, SLOT(OnClosed(QVariantMap)));
+    Bus().connect(owner_, session_, kSession, QStringLiteral("Closed"), this, SLOT(OnClosed(QVariantMap)));
     step_ = TStep::Selecting;
     const QString token = NextToken();
     QVariantMap options;

@@ -58,6 +58,11 @@ public:
 
     void Start();
 
+    // Between Start and the grant or failure: a dialog may be open.
+    bool Pending() const { return step_ != TStep::Idle && step_ != TStep::Done; }
+    // Whether the request passed a restore token.
+    bool Restoring() const { return !restoreToken_.isEmpty(); }
+
 private slots:
     void OnResponse(uint response, const QVariantMap& results);
     void OnClosed(const QVariantMap& details);
@@ -79,6 +84,7 @@ private:
 
     QString restoreToken_;
     TStep step_ = TStep::Idle;
+    QString owner_;    // the portal's unique bus name: signals count only from it
     QString session_;
     QString request_;  // the request whose Response is awaited
     bool persist_ = false;

@@ -1,5 +1,7 @@
 #include "platform/wayland/StreamGeometry.h"
 
+#include <algorithm>
+
 namespace platform::wayland {
 namespace {
 
@@ -49,6 +51,21 @@ int StreamAt(const std::vector<TStreamRect>& rects, ScreenPoint p) {
         if (rects[i].Valid() && Inside(rects[i], p))
             return static_cast<int>(i);
     return -1;
+}
+
+bool CoversAll(const std::vector<TStreamRect>& rects, const std::vector<ScreenPoint>& points) {
+    for (const TStreamRect& r : rects)
+        if (r.Width <= 0 || r.Height <= 0)
+            return true;
+    for (const ScreenPoint& p : points) {
+        const bool on = std::any_of(rects.begin(), rects.end(), [&p](const TStreamRect& r) {
+            return std::int64_t{p.X} - r.X >= 0 && std::int64_t{p.X} - r.X < r.Width && std::int64_t{p.Y} - r.Y >= 0 &&
+                   std::int64_t{p.Y} - r.Y < r.Height;
+        });
+        if (!on)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace platform::wayland

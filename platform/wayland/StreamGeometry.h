@@ -33,4 +33,9 @@ bool LayoutToBuffer(const TStreamRect& r, ScreenPoint p, std::int32_t& bx, std::
 // The index of the stream that shows layout point p, or -1.
 int StreamAt(const std::vector<TStreamRect>& rects, ScreenPoint p);
 
+// Whether every point lies on some stream's monitor (its buffers need not
+// have come yet). A stream whose size the portal didn't name may be anywhere:
+// then true.
+bool CoversAll(const std::vector<TStreamRect>& rects, const std::vector<ScreenPoint>& points);
+
 }  // namespace platform::wayland

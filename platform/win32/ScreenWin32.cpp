@@ -1,6 +1,7 @@
-// Screen reads through GDI: the whole screen's device context for a tick,
-// GetCursorPos and GetPixel, or one BitBlt of the zoom's block. The process is per-monitor DPI aware, so all
+// Screen reads through GDI: the whole screen's device context, GetCursorPos
+// and GetPixel, or one BitBlt of the zoom's block. The process is per-monitor DPI aware, so all
 // of them are in physical pixels and Windows' own desktop coordinates.
+#include "platform/ChangeWatch.h"
 #include "platform/Screen.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 class Win32ScreenReader final : public TScreenReader {
 public:
     ~Win32ScreenReader() override {
-        Release();
+        Drop();
         if (memory_ != nullptr) {
             ::SelectObject(memory_, old_);
             ::DeleteDC(memory_);
@@ -22,15 +23,16 @@ public:
             ::DeleteObject(bitmap_);
     }
 
+    // The screen's device context is taken once and kept: taking and
+    // releasing it on each of a hundred ticks a second costs more than the
+    // reads. A read that fails takes it afresh (the display may have
+    // changed under it).
     bool Acquire() override {
-        dc_ = ::GetDC(nullptr);
+        if (dc_ == nullptr)
+            dc_ = ::GetDC(nullptr);
         return dc_ != nullptr;
     }
-    void Release() override {
-        if (dc_ != nullptr)
-            ::ReleaseDC(nullptr, dc_);
-        dc_ = nullptr;
-    }
+    void Release() override {}
     bool CursorPos(ScreenPoint& p) override {
         POINT pt;
         if (!::GetCursorPos(&pt))
@@ -42,7 +44,13 @@ public:
     colour::TColor Pixel(ScreenPoint p) override {
         if (dc_ == nullptr)
             return colour::CLR_INVALID;
-        return static_cast<colour::TColor>(::GetPixel(dc_, p.X, p.Y));
+        COLORREF c = ::GetPixel(dc_, p.X, p.Y);
+        if (c == static_cast<COLORREF>(colour::CLR_INVALID)) {
+            Drop();
+            if (Acquire())
+                c = ::GetPixel(dc_, p.X, p.Y);
+        }
+        return static_cast<colour::TColor>(c);
     }
 
     void Block(ScreenPoint c, int side, colour::TColor* out) override {
@@ -106,6 +114,12 @@ private:
         return true;
     }
 
+    void Drop() {
+        if (dc_ != nullptr)
+            ::ReleaseDC(nullptr, dc_);
+        dc_ = nullptr;
+    }
+
     HDC dc_ = nullptr;
     HDC memory_ = nullptr;
     HGDIOBJ old_ = nullptr;
@@ -117,6 +131,9 @@ private:
 }  // namespace
 
 std::unique_ptr<TScreenReader> CreateScreenReader(const std::string&) { return std::make_unique<Win32ScreenReader>(); }
+
+// No event path can be proven here: the timer runs on.
+std::unique_ptr<TChangeWatch> CreateChangeWatch() { return CreatePollingWatch(); }
 
 int PrimaryWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int PrimaryHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/x11/ChangeWatchX11.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Geometry.h"
 #include "platform/x11/PixelFormat.h"
@@ -75,6 +76,8 @@ public:
         // On another X screen the coordinates aren't ours to read.
         if (!r || !r->same_screen)
             return false;
+        if (x11::TReadObserver* w = x11::ReadObserver())
+            w->PointerRead(r->root_x, r->root_y);
         const QPoint o = PrimaryOrigin();
         p.X = r->root_x - o.x();
         p.Y = r->root_y - o.y();
@@ -90,11 +93,21 @@ public:
         if (!Acquire() || x < 0 || y < 0 || x > std::numeric_limits<int16_t>::max() ||
             y > std::numeric_limits<int16_t>::max())
             return colour::CLR_INVALID;
+        x11::TReadObserver* watch = x11::ReadObserver();
+        if (watch != nullptr)
+            watch->BeforePixelRead(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y), 1, 1);
+        const colour::TColor c = ReadPixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        if (watch != nullptr)
+            watch->PixelRead(c != colour::CLR_INVALID, c);
+        return c;
+    }
+
+private:
+    colour::TColor ReadPixel(int16_t x, int16_t y) {
         xcb_generic_error_t* err = nullptr;
         XcbReply<xcb_get_image_reply_t> r(xcb_get_image_reply(
             conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
-                          static_cast<int16_t>(y), 1, 1, std::numeric_limits<uint32_t>::max()),
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, std::numeric_limits<uint32_t>::max()),
             &err));
         std::free(err);
         if (!r)
@@ -118,10 +131,25 @@ public:
         // A pointer beyond the known root means the root has grown (RandR).
         if (left + side / 2 >= rootWidth_ || top + side / 2 >= rootHeight_)
             ReadRootSize();
+        // The change watch wakes the tick for drawing anywhere on the block,
+        // and checks its middle as it does the single pixel.
+        x11::TReadObserver* watch = x11::ReadObserver();
+        const long long cx = left + side / 2, cy = top + side / 2;
+        const bool watched = watch != nullptr && cx >= 0 && cy >= 0 && left + side <= std::numeric_limits<int16_t>::max() &&
+                             top + side <= std::numeric_limits<int16_t>::max() && left >= std::numeric_limits<int16_t>::min() &&
+                             top >= std::numeric_limits<int16_t>::min();
+        if (watched)
+            watch->BeforePixelRead(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(left),
+                                   static_cast<int>(top), side, side);
         // Only what lies on the root can be asked for; after a failure the
         // root may have shrunk: once more with its new size.
         if (!ReadBlock(left, top, side, out) && ReadRootSize())
             ReadBlock(left, top, side, out);
+        if (watched) {
+            const colour::TColor middle = out[static_cast<std::size_t>(side / 2) * static_cast<std::size_t>(side) +
+                                              static_cast<std::size_t>(side / 2)];
+            watch->PixelRead(middle != colour::CLR_INVALID, middle);
+        }
     }
 
     bool CanMovePointer() const override { return usable_; }

@@ -50,6 +50,12 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("XAUTHORITY", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The per-user settings folder, where a copy in a folder it can't
+        # write keeps its position: here, never the caller's own. Nobody
+        # may add to it unless a test opens it.
+        self.config_home = os.path.join(self.tmp, "config")
+        os.mkdir(self.config_home, 0o555)
+        self.env["XDG_CONFIG_HOME"] = self.config_home
         # Virtual monitors splitting the screen: (name, w, h, x, y, primary).
         # The first takes over the server's one output, so that no monitor
         # spanning the whole screen is left beside them.
@@ -330,7 +336,7 @@ class Glimmet:
         left, top, _, _ = self.geometry()
         self.d.drag(left + at[0], top + at[1], dx, dy)
         want = (left + dx, top + dy)
-        return wait_for("the window moved", lambda: self.geometry()[:2] == want and want, timeout=5)
+        return wait_for("the window at %d,%d" % want, lambda: self.geometry()[:2] == want and want)
 
     def copy(self, key):
         """Presses a copy key with the window active; the clipboard's text.

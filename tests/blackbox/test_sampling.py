@@ -5,7 +5,7 @@ import time
 import unittest
 
 from colours import COPIES, PATCHES, RED
-from desktop import Desktop, wait_for
+from desktop import Desktop
 
 
 def centre(patch):
@@ -88,12 +88,9 @@ class SamplingTest(unittest.TestCase):
         self.assertEqual(self.app.copy("ctrl+F1"), "%d,%d,%d" % self.d.pixel(left + 135, top + 70))
 
     def test_drag_by_a_caption_moves_the_window_but_not_by_swatch_or_toolbar(self):
-        left, top, _, _ = self.app.geometry()
-        self.d.drag(left + 12, top + 66, -200, -150)  # the "RGB:" caption
-        moved = wait_for("the window moved", lambda: (lambda g: g if g[:2] != (left, top) else None)(
-            self.app.geometry()))
-        self.assertEqual(moved[:2], (left - 200, top - 150))
-        left, top = moved[:2]
+        # By the "RGB:" caption; waits until the window is where the drag
+        # ends, not just somewhere else.
+        left, top = self.app.drag_by(-200, -150, at=(12, 66))
         self.d.drag(left + 28, top + 28, -100, 0)  # the swatch
         self.assertEqual(self.app.geometry()[:2], (left, top))
         self.d.drag(left + 60, top + 10, -100, 0)  # the toolbar's left edge

@@ -4,6 +4,7 @@ prepared by an admin, paths at the length limit; two copies ending at once;
 a store killed or failing at an exact moment (strace); and every way out
 storing the same way."""
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -75,6 +76,15 @@ class Runs:
     def escape(self, app):
         app.activate()
         self.d.key("Escape")
+
+    @classmethod
+    def warm_up(cls):
+        """Starts and ends the program once untraced: a first start on a
+        fresh machine writes caches (fonts) whose own flushes and renames
+        strace would slow down or hit instead of the store's."""
+        app = cls.d.start(os.path.join(cls.d.tmp, "warm-up"))
+        app.signal(signal.SIGTERM)
+        app.wait_exit()
 
 
 class FolderAndFileTest(Runs, unittest.TestCase):
@@ -184,6 +194,74 @@ class FolderAndFileTest(Runs, unittest.TestCase):
                              "the other name shows the stored position")
 
 
+class UserFolderTest(Runs, unittest.TestCase):
+    """A copy in a folder that can't take new files, as for an install
+    shared by all users: the position in the user's own settings folder,
+    made with its parents, owner-only; the file beside it still wins when
+    it is there."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.d = Desktop(1024, 768)
+        os.chmod(cls.d.tmp, 0o755)  # nobody reaches the folders below
+        cls.user = "nobody" if os.geteuid() == 0 else None
+        owner = pwd.getpwnam("nobody") if cls.user else pwd.getpwuid(os.geteuid())
+        cls.uid = owner.pw_uid
+        cls.settings = os.path.join(cls.d.tmp, "settings")
+        os.mkdir(cls.settings, 0o755)
+        os.chown(cls.settings, owner.pw_uid, owner.pw_gid)
+        # Parents that don't exist yet are made too.
+        cls.d.env["XDG_CONFIG_HOME"] = os.path.join(cls.settings, "config")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.d.close()
+
+    def read_only_folder(self, name, ini=None):
+        folder = os.path.join(self.d.tmp, name)
+        os.makedirs(folder)
+        shutil.copy(EXE, os.path.join(folder, "glimmet"))
+        os.chmod(os.path.join(folder, "glimmet"), 0o755)
+        if ini is not None:
+            write(os.path.join(folder, "glimmet.ini"), ini, 0o666)
+        os.chmod(folder, 0o555)
+        return folder
+
+    def run_and_escape(self, folder):
+        app = self.start(folder, user=self.user)
+        place = app.geometry()[:2]
+        left, top = app.drag_by(-100, -50)
+        self.escape(app)
+        boxes = set()
+        wait_for("the program ended", lambda: boxes.update(app.windows("Warning")) or not app.running(),
+                 timeout=10)
+        self.assertEqual(boxes, set(), "a warning box")
+        self.assertGreaterEqual(app.wait_exit(), 0)
+        return place, (left, top)
+
+    def test_the_users_own_folder_keeps_it_where_the_programs_cant(self):
+        own = os.path.join(self.settings, "config", "glimmet", "glimmet.ini")
+        folder = self.read_only_folder("shared")
+        place, (left, top) = self.run_and_escape(folder)
+        self.assertEqual(place, (841, 566))
+        self.assertEqual(read(own), pos_ini(top, left))
+        for path in (os.path.dirname(own), os.path.dirname(os.path.dirname(own))):
+            st = os.stat(path)
+            self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (self.uid, 0o700), path)
+        self.assertEqual(os.listdir(folder), ["glimmet"])
+        # Reopened there, and a second copy elsewhere shares it.
+        place, _ = self.run_and_escape(self.read_only_folder("shared-too"))
+        self.assertEqual(place, (left, top))
+
+        # A file beside the program is used, as ever, when it is there.
+        before = read(own)
+        beside = self.read_only_folder("with-file", pos_ini(100, 200))
+        place, (left, top) = self.run_and_escape(beside)
+        self.assertEqual(place, (200, 100))
+        self.assertEqual(read(os.path.join(beside, "glimmet.ini")), pos_ini(top, left))
+        self.assertEqual(read(own), before)
+
+
 class Traced(Glimmet):
     """The program under strace, which fails or kills it at a chosen system
     call. strace is its parent, as runuser is for another user."""
@@ -223,6 +301,7 @@ class InterruptedStoreTest(Runs, unittest.TestCase):
         if r.returncode != 0:
             raise unittest.SkipTest("strace can't trace here: %s" % r.stderr.decode(errors="replace"))
         cls.d = Desktop(1024, 768)
+        cls.warm_up()
 
     @classmethod
     def tearDownClass(cls):
@@ -292,6 +371,7 @@ class TwoCopiesTest(Runs, unittest.TestCase):
         if r.returncode != 0:
             raise unittest.SkipTest("strace can't trace here: %s" % r.stderr.decode(errors="replace"))
         cls.d = Desktop(1024, 768, window_manager=False)
+        cls.warm_up()
 
     @classmethod
     def tearDownClass(cls):

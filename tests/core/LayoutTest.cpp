@@ -148,3 +148,22 @@ TEST(SwatchPicture, RenderWritesOnlyWhatChanged) {
     EXPECT_TRUE(p.Render(out, 9, nullptr, 0, 0xFFFFFF, 0x00FF00));
     EXPECT_EQ(out[0], 0xFFFFFFFFu) << "the fill colour without a background";
 }
+
+// Without a colour the swatch is its outline alone: what lies behind it
+// shows inside too, the fill where there is no background.
+TEST(SwatchPicture, AnEmptySwatchShowsItsOutlineOverWhatLiesBehind) {
+    core::TSwatchPicture p;
+    p.SetSize(9, 9);
+    std::uint32_t out[81] = {};
+    std::uint32_t bg[81];
+    for (std::uint32_t i = 0; i < 81; ++i)
+        bg[i] = 0x10000u + i;
+    p.Render(out, 9, bg, 9, 0xFFFFFF, 0x00FF00);
+    EXPECT_TRUE(p.Render(out, 9, bg, 9, 0xFFFFFF, std::nullopt));
+    EXPECT_EQ(out[4], 0xFF000000u) << "the outline stays";
+    EXPECT_EQ(out[4 * 9 + 4], 0xFF010000u + 4 * 9 + 4) << "the background inside";
+    EXPECT_EQ(out[0], 0xFF010000u);
+    EXPECT_TRUE(p.Render(out, 9, nullptr, 0, 0xFFFFFF, std::nullopt));
+    EXPECT_EQ(out[4 * 9 + 4], 0xFFFFFFFFu);
+    EXPECT_EQ(out[4], 0xFF000000u);
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,21 @@ public:
         calls.push_back("Zoom " + std::to_string(block[core::kZoomMiddle * core::kZoomPixels + core::kZoomMiddle]));
     }
     core::TRect WorkArea() const override { return {0, 0, 1024, 768}; }
+    void StartTimer(int ms) override { calls.push_back("Timer " + std::to_string(ms)); }
+    void StopTimer() override { calls.push_back("Timer off"); }
+    void WatchDescriptor(int fd) override { calls.push_back("Watch " + std::to_string(fd)); }
+};
+
+// A change watch whose next tick the test sets.
+class ScriptedWatch : public platform::TChangeWatch {
+public:
+    Clock::time_point next = Clock::time_point::min();
+    int ticks = 0, news = 0;
+    int Descriptor() const override { return 7; }
+    void Readable() override { ++news; }
+    Clock::time_point NextTick() const override { return next; }
+    void TickRan() override { ++ticks; }
+    bool Polling() const override { return false; }
 };
 
 // A folder of its own for the INI file, removed afterwards.
@@ -173,6 +189,39 @@ TEST(WindowModel, EachCommandReachesTheHost) {
                                 "Clipboard 21,-2,-25", "Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID)}));
     EXPECT_TRUE(w.screen->moves.empty()) << "no nudges where the pointer can't be moved";
     EXPECT_EQ(w.screen->reconnects, 0) << "F5 is no command without consent";
+}
+
+// Until a pixel is read (the desktop still asking, or refusing) there is no
+// colour: the swatch is empty and copy keys leave the clipboard alone.
+TEST(WindowModel, NothingReadMeansNoColourAndNoCopy) {
+    Window w(true);
+    w.screen->state = platform::ScreenState::Waiting;
+    EXPECT_FALSE(w.model->Swatch().has_value());
+    w.model->OnTick();
+    w.screen->state = platform::ScreenState::Refused;
+    w.model->OnTick();
+    for (const core::TActionSpec& a : core::Actions())
+        if (a.Command == core::TCommand::Copy)
+            w.model->Execute(a);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Line 0 Asking...", "Line 0 Not shared"}));
+    EXPECT_FALSE(w.model->Swatch().has_value());
+
+    w.host.calls.clear();
+    w.screen->state = platform::ScreenState::Ready;
+    w.model->OnTick();
+    EXPECT_EQ(w.model->Swatch(), std::optional<colour::TColor>(0x00563412));
+    ASSERT_FALSE(w.host.calls.empty());
+    EXPECT_EQ(w.host.calls.front(), "Swatch " + std::to_string(0x00563412));
+    // Once read, the colour stays while the screen can't be read again.
+    w.screen->state = platform::ScreenState::Ended;
+    w.model->OnTick();
+    w.host.calls.clear();
+    for (const core::TActionSpec& a : core::Actions())
+        if (a.Command == core::TCommand::Copy)
+            w.model->Execute(a);
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Clipboard #123456", "Clipboard 18,52,86", "Clipboard 210,79,34",
+                                                      "Clipboard 27,14,0,66", "Clipboard 21,-2,-25"}));
+    EXPECT_EQ(w.model->Swatch(), std::optional<colour::TColor>(0x00563412));
 }
 
 TEST(WindowModel, WhereTheDesktopAsksForConsentF5AsksAgainAndTheHelpSaysSo) {
@@ -274,4 +323,47 @@ TEST(WindowModel, TheZoomGrowsTheWindowFollowsTheTickAndIsKept) {
     EXPECT_TRUE(again.model->ZoomShown());
     EXPECT_EQ(again.host.calls, (std::vector<std::string>{"Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID),
                                                           "MoveTo 10,700", "MoveTo 10,479"}));
+}
+
+// The timer runs on the period while ticks follow each other, is set once
+// for a wait and is stopped while nothing is due: never started anew per tick.
+TEST(WindowModel, SetsTheTimerForTheTickTheWatchWantsNext) {
+    using Clock = platform::TChangeWatch::Clock;
+    FakeHost host;
+    auto owned = std::make_unique<ScriptedWatch>();
+    ScriptedWatch& watch = *owned;
+    core::TWindowModel model(host, std::make_unique<ScriptedScreen>(), "", std::move(owned));
+    model.Start();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Watch 7", "Timer 10"}));
+
+    struct Step {
+        const char* what;
+        std::chrono::milliseconds next;  // from now; max: none
+        const char* timer;               // the host call, or nullptr for none
+    };
+    const Step steps[] = {
+        {"the next grid step", std::chrono::milliseconds(4), nullptr},
+        {"another", std::chrono::milliseconds(10), nullptr},
+        {"a check later", std::chrono::milliseconds(500), "Timer 500"},
+        {"nothing due", std::chrono::milliseconds::max(), "Timer off"},
+        {"overdue: the next period", std::chrono::milliseconds(-3), "Timer 10"},
+    };
+    for (const Step& st : steps) {
+        host.calls.clear();
+        watch.next = st.next == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + st.next;
+        model.OnTick();
+        std::vector<std::string> timers;
+        for (const std::string& c : host.calls)
+            if (c.rfind("Timer", 0) == 0)
+                timers.push_back(c);
+        EXPECT_EQ(timers, st.timer ? std::vector<std::string>{st.timer} : std::vector<std::string>{}) << st.what;
+    }
+    EXPECT_EQ(watch.ticks, 5);
+    watch.next = Clock::time_point::max();
+    model.OnTick();
+    host.calls.clear();
+    watch.next = Clock::now();
+    model.OnNews();
+    EXPECT_EQ(watch.news, 1);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Timer 10"})) << "news wakes the timer";
 }

@@ -138,6 +138,34 @@ TEST_F(Swatch, ANewColourGivesThePictureOfThatColour) {
     EXPECT_PIXEL(changed->Buffer(), 20, 20, qRgb(0, 255, 0));
 }
 
+// Emptied, a swatch is its outline alone over what lies behind it; a colour
+// afterwards gives the same picture as one built for that colour.
+TEST_F(Swatch, AnEmptySwatchShowsWhatLiesBehindInsideItsOutline) {
+    for (bool themed : {true, false}) {
+        SCOPED_TRACE(themed ? "themed" : "plain");
+        ThemeServices::SetThemesEnabled(themed);
+        PatternParent parents[2];
+        auto* emptied = new TColorSwatch(&parents[0]);
+        auto* fresh = new TColorSwatch(&parents[1]);
+        for (TColorSwatch* s : {emptied, fresh}) {
+            s->setGeometry(8, 8, 41, 41);
+            s->SetColor(colour::clWhite);
+        }
+        emptied->SetBaseColor(0x00563412);
+        emptied->ClearBaseColor();
+        EXPECT_TRUE(emptied->Empty());
+        const QImage& b = emptied->Buffer();
+        for (auto [x, y] : {std::pair{20, 0}, {0, 20}, {40, 20}, {20, 40}})
+            EXPECT_PIXEL(b, x, y, qRgb(0, 0, 0));
+        for (auto [x, y] : {std::pair{20, 20}, {1, 20}, {0, 0}})
+            EXPECT_PIXEL(b, x, y, themed ? PatternParent::At(8 + x, 8 + y) : qRgb(255, 255, 255));
+        emptied->SetBaseColor(0x0000FF00);
+        fresh->SetBaseColor(0x0000FF00);
+        EXPECT_FALSE(emptied->Empty());
+        EXPECT_EQ(emptied->Buffer(), fresh->Buffer());
+    }
+}
+
 TEST_F(Swatch, ZeroSizeDrawsNothingAndGrowingAgainRebuilds) {
     PatternParent parent;
     auto* s = new TColorSwatch(&parent);

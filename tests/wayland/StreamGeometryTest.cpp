@@ -7,6 +7,7 @@
 
 using platform::ScreenPoint;
 using platform::wayland::BufferToLayout;
+using platform::wayland::CoversAll;
 using platform::wayland::LayoutToBuffer;
 using platform::wayland::StreamAt;
 using platform::wayland::TStreamRect;
@@ -101,6 +102,20 @@ TEST(StreamGeometry, ThePointFindsItsMonitor) {
         SCOPED_TRACE(testing::Message() << c.p.X << "," << c.p.Y);
         EXPECT_EQ(StreamAt(rects, c.p), c.stream);
     }
+}
+
+// A grant covers the desktop when every monitor's middle lies on a stream,
+// before any buffer has come (the portal names the places at once).
+TEST(StreamGeometry, AGrantCoversTheMonitorsItShows) {
+    const TStreamRect plain{0, 0, 1024, 768, 0, 0};
+    const TStreamRect right{1024, 0, 1280, 720, 0, 0};
+    const TStreamRect unnamed{0, 0, 0, 0, 0, 0};
+    const std::vector<ScreenPoint> one{{512, 384}}, two{{512, 384}, {1664, 360}};
+    EXPECT_TRUE(CoversAll({plain}, one));
+    EXPECT_FALSE(CoversAll({plain}, two)) << "a monitor added beside the one granted";
+    EXPECT_TRUE(CoversAll({plain, right}, two));
+    EXPECT_FALSE(CoversAll({}, one)) << "no stream at all";
+    EXPECT_TRUE(CoversAll({unnamed}, two)) << "a portal that names no place can't be judged";
 }
 
 }  // namespace

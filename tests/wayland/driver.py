@@ -4,11 +4,16 @@ user: mutter's own RemoteDesktop (the real pointer and keys) and a ScreenCast
 stream of the same session with the pointer as metadata, consumed by the
 truth helper. One command a line on stdin, one answer a line on stdout:
   m X Y       move the pointer; answers once the stream shows it there
+  M X Y       move the pointer; answers at once (the stream may be down)
   b BTN 1|0   button (evdev code, 272 = left)
   k SYM 1|0   key by keysym
   p X Y       the pixel there in the newest frame: "px X Y RRGGBB"
   h X Y W H   a digest of a rectangle of it: "hash N"
   d PATH      the newest frame as a PPM picture: "dumped PATH"
+  V           add a virtual monitor (a mutter cast of its own, consumed by a
+              second truth helper, which sets its size): "virtual NODE"
+  v           remove it again
+  P X Y / D PATH   as p and d, on the added monitor (its own coordinates)
 usage: driver.py TRUTH-HELPER"""
 import subprocess
 import sys
@@ -83,6 +88,32 @@ def on_stream_added(node):
     GLib.io_add_watch(p.stdout.fileno(), GLib.IO_IN | GLib.IO_HUP, on_truth)
 
 
+def add_virtual():
+    vs = dbus.Interface(bus.get_object("org.gnome.Mutter.ScreenCast", sc.CreateSession(
+        dbus.Dictionary({}, signature="sv"))), "org.gnome.Mutter.ScreenCast.Session")
+    vstream = vs.RecordVirtual(dbus.Dictionary({"cursor-mode": dbus.UInt32(2)}, signature="sv"))
+
+    # The monitor lives while its stream is consumed.
+    def added(node):
+        state["virtual_sink"] = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE,
+                                                 stdout=subprocess.PIPE)
+        out("virtual", int(node))
+    bus.add_signal_receiver(added, "PipeWireStreamAdded", "org.gnome.Mutter.ScreenCast.Stream", path=vstream)
+    state["virtual"] = vs
+    vs.Start()
+
+
+def remove_virtual():
+    vs = state.pop("virtual", None)
+    if vs is not None:
+        vs.Stop()
+    sink = state.pop("virtual_sink", None)
+    if sink is not None:
+        sink.terminate()
+        sink.wait(3)
+    out("ok")
+
+
 def handle(line):
     f = line.split()
     if not f:
@@ -93,12 +124,28 @@ def handle(line):
             session.NotifyPointerMotionAbsolute(stream, float(x), float(y))
             state["move"] = ((x, y), GLib.timeout_add(3000, move_timeout))
             reply_move()
+        elif f[0] == "M":
+            session.NotifyPointerMotionAbsolute(stream, float(f[1]), float(f[2]))
+            out("ok")
         elif f[0] == "b":
             session.NotifyPointerButton(int(f[1]), f[2] == "1")
             out("ok")
         elif f[0] == "k":
             session.NotifyKeyboardKeysym(dbus.UInt32(int(f[1], 0)), f[2] == "1")
             out("ok")
+        elif f[0] == "V":
+            add_virtual()
+        elif f[0] == "v":
+            remove_virtual()
+        elif f[0] in ("P", "D"):
+            sink = state["virtual_sink"]
+            sink.stdin.write((f[0].lower() + line.strip()[1:] + "\n").encode())
+            sink.stdin.flush()
+            while True:
+                answer = sink.stdout.readline().decode()
+                if not answer or answer.split()[0] in ("px", "dumped"):
+                    out(answer.strip() or "err the added monitor's cast ended")
+                    break
         elif f[0] in ("p", "h", "d"):
             state["truth"].stdin.write((line.strip() + "\n").encode())
             state["truth"].stdin.flush()

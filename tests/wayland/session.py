@@ -32,8 +32,9 @@ class Session:
     WAYLAND_SOCKET = "wayland-0"
     WIDTH, HEIGHT = WIDTH, HEIGHT
 
-    def __init__(self, helpers):
-        self.helpers = helpers  # {"truth": path, "scene": path, "xwindow": path}
+    def __init__(self, helpers, portal=True):
+        # {"truth": path, "scene": path, "xwindow": path}
+        self.portal = portal  # False: no screen-cast portal, not even on demand
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="glimmet-%s-" % self.DESKTOP.lower())
         os.chmod(self.tmp, 0o755)
@@ -46,6 +47,12 @@ class Session:
         for d in (self.run_dir, self.home, self.logs):
             os.mkdir(d, 0o700)
             os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        # The session's user may not reach the source or build tree (a clone
+        # in a mode-700 home): it runs copies kept here.
+        self.bin = os.path.join(self.tmp, "bin")
+        os.mkdir(self.bin, 0o755)
+        self.helpers = {k: self._copy(v) for k, v in helpers.items()}
+        self.driver_py = self._copy(os.path.join(HERE, "driver.py"))
         self.display = None
         self.xauth = None
         self.driver = None
@@ -80,6 +87,14 @@ class Session:
         return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
                 "--clear-groups"] + list(argv)
 
+    def _copy(self, path):
+        if not path:
+            return path
+        copy = os.path.join(self.bin, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
     def spawn(self, name, argv, env=None, **kw):
         log = open(os.path.join(self.logs, name + ".log"), "wb")
         p = subprocess.Popen(self._argv(argv), env=env or self.env(), stdin=kw.pop("stdin", subprocess.DEVNULL),
@@ -100,8 +115,8 @@ class Session:
             return ""
 
     def _bus_and_pipewire(self):
-        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                            "--address=unix:path=%s/bus" % self.run_dir])
+        self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", "--address=unix:path=%s/bus" % self.run_dir]
+                   + (["--session"] if self.portal else ["--config-file=" + self._bus_without_portals()]))
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))
         self.spawn("pipewire", ["pipewire"])
         wait_for("pipewire", lambda: os.path.exists(os.path.join(self.run_dir, "pipewire-0")))
@@ -129,14 +144,71 @@ class Session:
             return None
         self.display, self.xauth = wait_for("mutter and XWayland", mutter_up, timeout=30)
         wait_for("XWayland", lambda: self.run(["xdpyinfo"]).returncode == 0, timeout=30, interval=0.2)
-        self.spawn("portal-gnome", ["/usr/libexec/xdg-desktop-portal-gnome"])
-        self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
-        self._wait_portal()
-        self.driver = self.spawn("driver", ["/usr/bin/python3", os.path.join(HERE, "driver.py"),
+        if self.portal:
+            self.start_portals()
+        self.driver = self.spawn("driver", ["/usr/bin/python3", self.driver_py,
                                             self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self._answer(20)
         if not line.startswith("ready"):
             raise AssertionError("the test's screen cast did not start: %s %s" % (line, self.log("driver")[-300:]))
+
+    def start_portals(self, backend=True):
+        if backend:
+            self.spawn("portal-gnome", ["/usr/libexec/xdg-desktop-portal-gnome"])
+        self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
+        self._wait_portal()
+
+    def _bus_without_portals(self):
+        """A session bus that starts on demand what a desktop's bus would,
+        except the portals."""
+        services = os.path.join(self.tmp, "services")
+        os.mkdir(services)
+        for f in glob.glob("/usr/share/dbus-1/services/*.service"):
+            name = os.path.basename(f)
+            if not (name == "org.freedesktop.portal.Desktop.service" or name.startswith("org.freedesktop.impl.portal.desktop")):
+                shutil.copy(f, services)
+        conf = os.path.join(self.tmp, "bus.conf")
+        with open(conf, "w") as c:
+            c.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" '
+                    '"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n<busconfig><type>session</type>'
+                    '<keep_umask/><listen>unix:tmpdir=/tmp</listen><servicedir>%s</servicedir><auth>EXTERNAL</auth><policy context="default">'
+                    '<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>'
+                    '</policy></busconfig>\n' % services)
+        os.chmod(conf, 0o644)
+        return conf
+
+    def pids(self, exe):
+        """The session's processes running exe (a path or a name)."""
+        out = []
+        marker = self.marker.encode()
+        for path in glob.glob("/proc/[0-9]*/environ"):
+            pid = path.split("/")[2]
+            try:
+                with open(path, "rb") as f:
+                    if marker not in f.read().split(b"\0"):
+                        continue
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    argv0 = f.read().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            if argv0 == exe or os.path.basename(argv0) == exe:
+                out.append(int(pid))
+        return out
+
+    def restart_driver(self):
+        """New hands and eyes, after PipeWire went away under the old ones."""
+        if self.driver is not None and self.driver.poll() is None:
+            self.driver.stdin.close()
+            try:
+                self.driver.wait(5)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+                self.driver.wait()
+        self.driver = self.spawn("driver", ["/usr/bin/python3", self.driver_py,
+                                            self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self._answer(20)
+        if not line.startswith("ready"):
+            raise AssertionError("the test's screen cast did not start: %s" % line)
 
     def close(self):
         # Everything that carries the marker: what was started here and what

@@ -1,7 +1,10 @@
 """Where glimmet.exe opens and what it stores in glimmet.ini beside itself:
 the default place, stored values in every form, values beyond the screen,
-and the warning when the folder can't be written."""
+the user's own folder when the program's can't take the file, and the
+warning when the file can't be written anywhere."""
+import glob
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -79,22 +82,44 @@ class PositionTest(unittest.TestCase):
             self.d.set_managed(True)
         self.assertEqual(app.geometry()[:2], (WIDTH - 1, HEIGHT - 1))
 
-    def test_a_folder_that_cant_be_written_warns_once_after_the_window_is_gone(self):
+    def appdata_folder(self):
+        """%APPDATA%\\Morvent in the prefix, as the Linux path."""
+        roaming = [p for p in glob.glob(os.path.join(self.d.env["WINEPREFIX"], "drive_c", "users", "*",
+                                                      "AppData", "Roaming")) if "/Public/" not in p]
+        self.assertEqual(len(roaming), 1, roaming)
+        return os.path.join(roaming[0], "Morvent")
+
+    def test_a_folder_that_cant_take_the_file_keeps_it_in_appdata_or_warns(self):
         # Root writes anywhere; an immutable folder and file it can't.
         # (Wine shows no Program Files virtualisation: the write just fails.)
-        for name, ini in [("no-file", None), ("stored-file", "[Pos]\r\nTop=100\r\nLeft=200\r\n")]:
+        # (name, INI beside, per-user folder writable, where it must be stored)
+        morvent = self.appdata_folder()
+        own = os.path.join(morvent, "Glimmet", "glimmet.ini")
+        for name, ini, writable in [("no-file", None, True), ("stored-file", "[Pos]\r\nTop=100\r\nLeft=200\r\n", True),
+                                    ("no-file-nowhere", None, False)]:
             with self.subTest(name):
+                shutil.rmtree(morvent, ignore_errors=True)
                 folder = self.folder(ini)
                 self.d.start(folder, wait=False).stop()  # copies the program in
                 paths = [folder] + ([os.path.join(folder, "glimmet.ini")] if ini else [])
+                if not writable:
+                    os.makedirs(morvent)
+                    paths.append(morvent)
                 if subprocess.run(["chattr", "+i"] + paths).returncode != 0:
                     self.skipTest("chattr +i doesn't work here")
-                self.addCleanup(subprocess.run, ["chattr", "-i"] + paths)
+                self.addCleanup(subprocess.run, ["chattr", "-i"] + paths, stderr=subprocess.DEVNULL)
                 app = self.start(folder)
                 self.assertEqual(app.geometry()[:2], (200, 100) if ini else DEFAULT, "the stored place is read")
-                app.drag_by(-100, -50)
+                left, top = app.drag_by(-100, -50)
                 app.activate()
                 self.d.key("Escape")
+                if ini is None and writable:
+                    self.assertEqual(app.wait_exit(), 0)
+                    self.assertEqual(app.windows("Warning"), [])
+                    self.assertEqual(ini_lines(own), ["[Pos]", "Top=%d" % top, "Left=%d" % left])
+                    self.assertEqual(self.start(folder).geometry()[:2], (left, top), "reopened from there")
+                    self.assertEqual(os.listdir(folder), ["glimmet.exe"])
+                    continue
                 box = wait_for("the warning", lambda: app.windows("Warning"), timeout=10)
                 self.assertEqual(len(box), 1)
                 self.assertFalse(self.d.mapped(app.wid) if app.windows("Morvent Glimmet") else False,
@@ -104,9 +129,11 @@ class PositionTest(unittest.TestCase):
                 self.assertEqual(app.wait_exit(), 0)
                 if ini:
                     self.assertEqual(ini_lines(os.path.join(folder, "glimmet.ini")), ["[Pos]", "Top=100", "Left=200"])
+                    self.assertFalse(os.path.exists(own), "stored in the user's folder instead")
                 else:
                     self.assertFalse(os.path.exists(os.path.join(folder, "glimmet.ini")))
-
+                subprocess.run(["chattr", "-i"] + paths)
+        shutil.rmtree(morvent, ignore_errors=True)
 
 if __name__ == "__main__":
     unittest.main()
