@@ -90,7 +90,7 @@ class KdeSession(Session):
         # What the session's user runs must be readable by it, also when
         # this tree lies in a folder only its owner may enter.
         bin_dir = os.path.join(self.tmp, "bin")
-        os.mkdir(bin_dir, 0o755)
+        os.makedirs(bin_dir, 0o755, exist_ok=True)
         kwin = os.path.join(bin_dir, "kwin_wayland")
         shutil.copyfile(KWIN, kwin)  # without the file capability
         os.chmod(kwin, 0o755)

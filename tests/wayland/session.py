@@ -328,6 +328,21 @@ class Session:
             self.keys(*syms)
             return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
 
+    def copy_kept(self, *syms):
+        """Presses the keys with a sentinel on the clipboard; whether the
+        sentinel is still there a while later (the keys copied nothing)."""
+        sentinel = "kept-%d" % time.monotonic_ns()
+        owner = self.spawn("xclip-own", ["xclip", "-i", "-selection", "clipboard", "-quiet"],
+                           env=self.env(), stdin=subprocess.PIPE)
+        owner.stdin.write(sentinel.encode())
+        owner.stdin.close()
+        wait_for("the clipboard sentinel", lambda: self.clipboard() == sentinel, timeout=5)
+        # Twice: a key sent just as the window became active may be lost.
+        for _ in range(2):
+            self.keys(*syms)
+            time.sleep(0.75)
+        return self.clipboard() == sentinel
+
     def window(self, title):
         """(x, y, w, h) of the X11 window with that title, or None."""
         r = self.run(["xwininfo", "-name", title])

@@ -387,7 +387,6 @@ class NoGrantYet(FaultCase):
 
     # Needs the core to leave the swatch and the clipboard alone before the
     # first sample; enable once it does.
-    @unittest.expectedFailure
     def test_nothing_read_yet_shows_and_copies_nothing(self):
         self.wait_line("Asking...", moving=False)
         self.answer([])

@@ -96,7 +96,7 @@ class KdeSession(ProgramInSession):
 
         # No frame has come: no colour is made up.
         self.focus()
-        self.assertEqual(self.copies(), ("", ""))
+        self.assertTrue(self.nothing_copied(), "no value read: the clipboard keeps what it had")
 
         self.stop()
         self.assertEqual(self.read_ini(), KEPT + "[ScreenCast]\nRestoreToken=%s\n" % token)
@@ -120,7 +120,7 @@ class KdeSession(ProgramInSession):
         self.assertEqual(self.line(), refused, "the line stays while the pointer moves")
         self.shot("refused")
         self.focus()
-        self.assertEqual(self.copies(), ("", ""))
+        self.assertTrue(self.nothing_copied(), "no value read: the clipboard keeps what it had")
         self.assertNotIn("RestoreToken", self.read_ini())
 
         # A grant comes to be (as the dialog would leave it): F5 takes it.
@@ -130,7 +130,7 @@ class KdeSession(ProgramInSession):
         self.s.keys(F5)
         self.at(300, 300, None, "the position after F5", want=self.at1)
         self.focus()
-        self.assertEqual(self.copies(), ("", ""))
+        self.assertTrue(self.nothing_copied(), "no value read: the clipboard keeps what it had")
 
     def test_3_the_window_stays_above_and_drags(self):
         if self.prog is None:

@@ -111,6 +111,10 @@ class ProgramInSession(unittest.TestCase):
     def copies(self):
         return self.s.copy(CTRL, F1), self.s.copy(CTRL, KEY_C)
 
+    def nothing_copied(self):
+        """Before anything is read, copy keys leave the clipboard as it was."""
+        return self.s.copy_kept(CTRL, F1) and self.s.copy_kept(CTRL, KEY_C)
+
 
 
 class WaylandSession(ProgramInSession):
@@ -231,7 +235,7 @@ class WaylandSession(ProgramInSession):
         self.focus()
         self.s.move(300, 300)
         # Nothing was ever sampled: the values stay empty, no colour made up.
-        self.assertEqual(self.copies(), ("", ""))
+        self.assertTrue(self.nothing_copied(), "no value read: the clipboard keeps what it had")
         self.assertNotIn("RestoreToken", self.read_ini())
         self.s.keys(F5)
         self.answer(share=True)
