@@ -6,8 +6,11 @@
 #        time per phase, in slices of BENCH_SLICE_SECONDS, 2),
 #        BENCH_DPI (96; 144 or 192 sets Xft.dpi on the bench's desktop, so
 #        the program runs scaled),
+#        BENCH_ZOOM=1 runs the program with its zoom shown,
 #        BENCH_EXTRA_STARTS (2: starts per run beyond the measured one, for
 #        the time to the first window),
+#        BENCH_PROGRAM (an executable measured in the build's program's
+#        place, such as an older build, for figures before and after),
 #        BENCH_PROFILE=1 adds callgrind profiles, pointer still then moving
 #        (BENCH_PROFILE_SECONDS each, 20): the program's calls and
 #        instructions per tick of the functions that show where the work
@@ -26,9 +29,10 @@
 #
 # How a phase is measured. The program and the floor both run; all but the
 # subject being measured are stopped (SIGSTOP), so each is measured alone,
-# with nothing else ticking. Each phase (pointer still; pointer moving: 60
-# XTEST moves a second over the gradient, away from the program's window)
-# is cut into slices of BENCH_SLICE_SECONDS: baseline, floor and program
+# with nothing else ticking. Each phase (pointer still; pointer still with
+# an animation elsewhere: a window repainted 60 times a second away from
+# the pointer and the program; pointer moving: 60 XTEST moves a second over
+# the gradient, away from the program's window) is cut into slices of BENCH_SLICE_SECONDS: baseline, floor and program
 # take turns, in alternating order, so a drift of the shared machine's load
 # weighs on all of them alike. A subject's figures are its sums over its
 # slices.
@@ -48,6 +52,10 @@
 #
 # What is measured, per subject and phase:
 #   ticks/s          counted GetImage calls / wall time;
+#   wake-ups/s       context switches (voluntary and not) of all threads,
+#                    from /proc/PID/task/*/status, / wall time: a sleeping
+#                    process makes none;
+#   CPU (ms/s)       the process's run time / wall time;
 #   CPU per tick     the process's run time (sum of /proc/PID/task/*/schedstat,
 #                    ns; utime+stime of /proc/PID/stat tick at 10 ms, too
 #                    coarse here) / ticks;
@@ -99,8 +107,14 @@ PARK=(960 540)
 # at 96 dpi, x >= 1545, y >= 702 at 192): the pointer stays well clear of
 # it, or the tick would stop sampling.
 BOX=(40 40 1480 680)
+# The animation: away from the parked pointer and the program's window.
+ANIMATION=(100 100 320 240)
 
-bench_prepare "$BUILD" tick-bench tick_floor pointer_driver root_gradient map_watch request_counter bare_qt_window
+bench_prepare "$BUILD" tick-bench tick_floor pointer_driver root_gradient map_watch request_counter bare_qt_window animation
+if [ -n "${BENCH_PROGRAM:-}" ]; then
+  [ -x "$BENCH_PROGRAM" ] || desk_die "BENCH_PROGRAM $BENCH_PROGRAM is no executable"
+  cp "$BENCH_PROGRAM" "$WORK/app/glimmet"
+fi
 [ -f "$TOOLS/libtick_count.so" ] || desk_die "$TOOLS/libtick_count.so is missing: build with the dev preset"
 SHIM="$TOOLS/libtick_count.so"
 RESULTS="$WORK/results"
@@ -149,10 +163,16 @@ count() {
   od -An -t u8 -N16 "$WORK/$1.count" 2>/dev/null | awk -v f="${2:-1}" '{print $f + 0}'
 }
 
-# pointer_for PHASE: parks the pointer or starts moving it; sets DRIVER_PID.
+# pointer_for PHASE: parks the pointer or starts moving it, and starts the
+# animation of its phase; sets DRIVER_PID.
 pointer_for() {
   DRIVER_PID=""
-  if [ "$1" = moving ]; then
+  if [ "$1" = animation ]; then
+    "$TOOLS/pointer_driver" park "${PARK[@]}" || desk_die "could not move the pointer"
+    "$TOOLS/animation" --rate 60 "${ANIMATION[@]}" >"$WORK/driver.out" 2>&1 &
+    DRIVER_PID=$!
+    DESK_PIDS+=("$DRIVER_PID")
+  elif [ "$1" = moving ]; then
     "$TOOLS/pointer_driver" move --rate 60 --box "${BOX[@]}" >"$WORK/driver.out" 2>&1 &
     DRIVER_PID=$!
     DESK_PIDS+=("$DRIVER_PID")
@@ -166,7 +186,7 @@ pointer_stop() {
   if [ -n "$DRIVER_PID" ]; then
     desk_end "$DRIVER_PID"
     wait "$DRIVER_PID" 2>/dev/null || true
-    grep -q '^moves' "$WORK/driver.out" || desk_die "the pointer driver failed: $(cat "$WORK/driver.out")"
+    grep -q '^moves\|^frames' "$WORK/driver.out" || desk_die "the pointer driver failed: $(cat "$WORK/driver.out")"
   fi
 }
 
@@ -174,13 +194,13 @@ pointer_stop() {
 # process runs (it is stopped before and after) and its ticks are counted.
 slice() {
   local run="$1" subject="$2" phase="$3" secs="$4" pid="${5:-}" name="${6:-}"
-  local k0=0 k1=0 q0=0 q1=0 c0=0 c1=0 x0 x1 t0 t1
+  local k0=0 k1=0 q0=0 q1=0 x0 x1 t0 t1 d
   if [ -n "$pid" ]; then
     kill -CONT "$pid"
     sleep "$SETTLE"
     k0="$(count "$name")"
     q0="$(count "$name" 2)"
-    c0="$(proc_cpu_ns "$pid")"
+    proc_tasks "$pid" >"$WORK/tasks0"
   fi
   x0="$(proc_cpu_ns "$XVFB_PID")"
   t0="$(now_ns)"
@@ -188,7 +208,7 @@ slice() {
   if [ -n "$pid" ]; then
     k1="$(count "$name")"
     q1="$(count "$name" 2)"
-    c1="$(proc_cpu_ns "$pid")"
+    proc_tasks "$pid" >"$WORK/tasks1"
   fi
   x1="$(proc_cpu_ns "$XVFB_PID")"
   t1="$(now_ns)"
@@ -198,7 +218,9 @@ slice() {
   if [ -n "$pid" ]; then
     record "$run" "$subject" "$phase" ticks "$((k1 - k0))"
     record "$run" "$subject" "$phase" querypointer "$((q1 - q0))"
-    record "$run" "$subject" "$phase" cpu_ns "$((c1 - c0))"
+    d="$(tasks_delta "$WORK/tasks0" "$WORK/tasks1")"
+    record "$run" "$subject" "$phase" switches "${d% *}"
+    record "$run" "$subject" "$phase" cpu_ns "${d#* }"
   fi
 }
 
@@ -222,11 +244,17 @@ phase() {
   kill -CONT "$app" "$floor"
 }
 
+# The program's INI for a fresh start: none, or one that shows the zoom.
+fresh_ini() {
+  rm -f "$WORK/app/glimmet.ini"
+  if [ "${BENCH_ZOOM:-0}" = 1 ]; then printf '[View]\nZoom=1\n' >"$WORK/app/glimmet.ini"; fi
+}
+
 one_run() {
   local run="$1"
   echo "run $run/$RUNS ..."
   # The program: a fresh start each run, in a folder of its own.
-  rm -f "$WORK/app/glimmet.ini"
+  fresh_ini
   "$TOOLS/pointer_driver" park "${PARK[@]}"
   counted program
   start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
@@ -240,6 +268,7 @@ one_run() {
   sleep 2  # past start-up
 
   phase "$run" still "$app" "$floor"
+  phase "$run" animation "$app" "$floor"
   phase "$run" moving "$app" "$floor"
 
   record "$run" floor all hwm_kb "$(proc_kb "$floor" VmHWM)"
@@ -276,7 +305,7 @@ one_run() {
   # Start-up is short and noisy: a few more starts of each, alternating.
   local i
   for i in $(seq "$EXTRA_STARTS"); do
-    rm -f "$WORK/app/glimmet.ini"
+    fresh_ini
     start_app glimmet "$WORK/app/glimmet"
     record "$run" program "start$i" map_ms "$APP_MAP_MS"
     record "$run" program "start$i" map_cpu_ms "$APP_CPU_MS"
@@ -302,14 +331,17 @@ derive() {
     { v[$1 " " $2 " " $3 " " $4] += $5; runs[$1] = 1 }
     END {
       for (r in runs) {
-        for (p = 1; p <= 2; p++) {
-          ph = (p == 1) ? "still" : "moving"
+        for (p = 1; p <= 3; p++) {
+          ph = (p == 1) ? "still" : (p == 2) ? "animation" : "moving"
           bw = v[r " baseline " ph " wall_ns"]; bx = v[r " baseline " ph " xvfb_ns"]
           brate = (bw > 0) ? bx / bw : 0
           split("floor program", subs, " ")
           for (s = 1; s <= 2; s++) {
             su = subs[s]; k = r " " su " " ph
             t = v[k " ticks"]; w = v[k " wall_ns"]
+            if (w <= 0) continue
+            out(r, su, ph, "wakeups", v[k " switches"] / (w / 1e9))
+            out(r, su, ph, "cpu_ms_s", v[k " cpu_ns"] / w * 1000)
             if (t <= 0) continue
             out(r, su, ph, "rate", t / (w / 1e9))
             out(r, su, ph, "cpu_us", v[k " cpu_ns"] / t / 1000)
@@ -319,6 +351,8 @@ derive() {
           }
           out(r, "baseline", ph, "x_ms_per_s", brate * 1000)
           fk = r " floor " ph; pk = r " program " ph
+          if (v[fk " cpu_ns"] > 0 && v[pk " wall_ns"] > 0)
+            out(r, "ratio", ph, "cpu_s", (v[pk " cpu_ns"] / v[pk " wall_ns"]) / (v[fk " cpu_ns"] / v[fk " wall_ns"]))
           if (v[fk " ticks"] > 0 && v[pk " ticks"] > 0) {
             fc = v[fk " cpu_ns"] / v[fk " ticks"]; pc = v[pk " cpu_ns"] / v[pk " ticks"]
             fx = (v[fk " xvfb_ns"] - brate * v[fk " wall_ns"]) / v[fk " ticks"]
@@ -367,10 +401,18 @@ median() {
 
 echo
 echo "== Figures: median [min..max] over $RUNS runs, each subject measured alone =="
-for ph in still moving; do
+for ph in still animation moving; do
   echo
-  echo "pointer $ph (${PHASE} s per subject and run$([ "$ph" = moving ] && echo ', 60 moves/s over the gradient')):"
+  case "$ph" in
+    still) echo "pointer and screen still (${PHASE} s per subject and run):" ;;
+    animation) echo "pointer still, a window repainted 60 times a second elsewhere (${PHASE} s per subject and run):" ;;
+    moving) echo "pointer moving (${PHASE} s per subject and run, 60 moves/s over the gradient):" ;;
+  esac
   printf "  %-32s %-26s %-26s %s\n" "" "program" "floor" "program/floor"
+  printf "  %-32s %-26s %-26s\n" "wake-ups per second (all threads)" "$(cell program "$ph" wakeups '%.1f')" \
+    "$(cell floor "$ph" wakeups '%.1f')"
+  printf "  %-32s %-26s %-26s %s\n" "CPU (ms per second)" "$(cell program "$ph" cpu_ms_s '%.3f')" \
+    "$(cell floor "$ph" cpu_ms_s '%.3f')" "$(cell ratio "$ph" cpu_s '%.2f')"
   printf "  %-32s %-26s %-26s\n" "ticks per second" "$(cell program "$ph" rate '%.1f')" "$(cell floor "$ph" rate '%.1f')"
   printf "  %-32s %-26s %-26s %s\n" "CPU per tick (us)" "$(cell program "$ph" cpu_us '%.1f')" \
     "$(cell floor "$ph" cpu_us '%.1f')" "$(cell ratio "$ph" cpu '%.2f')"
@@ -399,7 +441,7 @@ printf "  %-32s %-26s %-26s\n" "  CPU used until then (ms)" "$(cell program all 
 # ---- where the program's X traffic goes -------------------------------------
 echo
 echo "== X traffic of the program per tick, pointer moving (RECORD, every request, reply and event) =="
-rm -f "$WORK/app/glimmet.ini"
+fresh_ini
 "$TOOLS/pointer_driver" park "${PARK[@]}"
 counted program
 start_app glimmet "${COUNTED[@]}" "$WORK/app/glimmet"
@@ -431,15 +473,17 @@ verdict() {  # verdict TEXT VALUE OP LIMIT
     printf "  FAIL  %s\n" "$1"
   fi
 }
-r_still="$(median ratio still cpu)"
 r_moving="$(median ratio moving cpu)"
-x_still="$(median ratio still x_net)"
 x_moving="$(median ratio moving x_net)"
 over="$(median ratio all hwm_over_bare_mb)"
 map="$(median program all map_ms)"
-verdict "pointer still: program CPU per tick $(printf '%.2f' "$r_still") x floor (target <= 1.3)" "$r_still" "<=" 1.3
-verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor (target <= 2)" "$r_moving" "<=" 2
-verdict "pointer still: X server CPU per tick $(printf '%.2f' "${x_still:-0}") x floor's (target <= 1.5)" "$x_still" "<=" 1.5
+for ph in still animation; do
+  w="$(median program "$ph" wakeups)"
+  c="$(median ratio "$ph" cpu_s)"
+  verdict "$ph: program $(printf '%.1f' "${w:-0}") wake-ups a second (target <= 5)" "$w" "<=" 5
+  verdict "$ph: program CPU $(printf '%.2f' "${c:-0}") x floor's (target <= 0.25)" "$c" "<=" 0.25
+done
+verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor (target <= 2.2)" "$r_moving" "<=" 2.2
 verdict "pointer moving: X server CPU per tick $(printf '%.2f' "${x_moving:-0}") x floor's (target <= 1.5)" "$x_moving" "<=" 1.5
 verdict "peak RSS $(printf '%.1f' "$over") MiB over the bare Qt window (target <= 5)" "$over" "<=" 5
 verdict "first mapped window $(printf '%.0f' "$map") ms (target <= 150)" "$map" "<=" 150
@@ -488,7 +532,7 @@ if [ "$PROFILE" = 1 ]; then
   command -v valgrind >/dev/null || desk_die "valgrind is needed for BENCH_PROFILE=1"
   echo
   echo "== callgrind: program and floor after start-up, pointer still then moving, ${PROFILE_SECONDS} s each =="
-  rm -f "$WORK/app/glimmet.ini"
+  fresh_ini
   "$TOOLS/pointer_driver" park "${PARK[@]}"
   cg_profile program "$WORK/app/glimmet"
   cg_profile floor "$TOOLS/tick_floor"

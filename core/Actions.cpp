@@ -5,8 +5,12 @@ namespace core {
 std::string KeyText(int key) {
     const TKey k = DecodeKey(key);
     std::string s = k.Ctrl ? "Ctrl+" : "";
+    if (k.Shift)
+        s += "Shift+";
     if (k.Vk == kVkEscape)
         s += "Esc";
+    else if (k.Vk >= kVkLeft && k.Vk <= kVkDown)
+        s += "arrow keys";
     else if (k.Vk >= kVkF1 && k.Vk < kVkF1 + 24)
         s += "F" + std::to_string(k.Vk - kVkF1 + 1);
     else
@@ -26,6 +30,16 @@ const std::array<TActionSpec, kActionCount>& Actions() {
         {"actCopyHSB", "actCopyHSB", "", 0, kCtrl | kVkF2, C::Copy, HSB, "Copy HSB", false},
         {"actCopyCMYK", "actCopyCMYK", "", 0, kCtrl | kVkF3, C::Copy, CMYK, "Copy CMYK", false},
         {"actCopyLab", "actCopyLab", "", 0, kCtrl | kVkF4, C::Copy, Lab, "Copy Lab", false},
+        {"actZoom", "actZoom", "", 0, kVkF2, C::Zoom, -1, "Zoom on/off", false},
+        // The pointer by one screen pixel, by ten with Shift; one help line each.
+        {"actNudgeLeft", "actNudgeLeft", "", 0, kVkLeft, C::Nudge, -1, "Move 1 pixel", false},
+        {"actNudgeRight", "actNudgeRight", "", 0, kVkRight, C::Nudge, -1, nullptr, false},
+        {"actNudgeUp", "actNudgeUp", "", 0, kVkUp, C::Nudge, -1, nullptr, false},
+        {"actNudgeDown", "actNudgeDown", "", 0, kVkDown, C::Nudge, -1, nullptr, false},
+        {"actNudgeLeft10", "actNudgeLeft10", "", 0, kShift | kVkLeft, C::Nudge, -1, "Move 10 pixels", false},
+        {"actNudgeRight10", "actNudgeRight10", "", 0, kShift | kVkRight, C::Nudge, -1, nullptr, false},
+        {"actNudgeUp10", "actNudgeUp10", "", 0, kShift | kVkUp, C::Nudge, -1, nullptr, false},
+        {"actNudgeDown10", "actNudgeDown10", "", 0, kShift | kVkDown, C::Nudge, -1, nullptr, false},
         // After a refusal or an ended share, asks the desktop again.
         {"actShareAgain", "actShareAgain", "", 0, kVkF5, C::ShareAgain, -1, "Share the screen again", true},
     }};
@@ -49,7 +63,7 @@ const std::array<const char*, kImageCount>& ImageNames() {
     return names;
 }
 
-std::string HelpText(bool consent) {
+std::string HelpText(bool consent, bool canMovePointer) {
     std::string t =
         "Morvent Glimmet v." GLIMMET_VERSION "\r\n"
         "\r\n"
@@ -58,7 +72,8 @@ std::string HelpText(bool consent) {
         "copy the color value to a clipboard:\r\n"
         "\r\n";
     for (const TActionSpec& a : Actions())
-        if (a.Help != nullptr && (consent || !a.ConsentOnly))
+        if (a.Help != nullptr && (consent || !a.ConsentOnly) &&
+            (canMovePointer || a.Command != TCommand::Nudge))
             t += std::string(a.Help) + " - " + KeyText(a.Key) + "\r\n";
     t += "\r\n"
          "--------------------------\r\n"

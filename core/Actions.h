@@ -10,10 +10,12 @@
 
 namespace core {
 
-enum class TCommand { Close, Help, Minimize, Copy, ShareAgain };
+enum class TCommand { Close, Help, Minimize, Copy, Zoom, Nudge, ShareAgain };
 
-// Keys as virtual-key codes in the low byte, plus kCtrl for Ctrl.
+// Keys as virtual-key codes in the low byte, plus kCtrl for Ctrl and
+// kShift for Shift.
 constexpr int kCtrl = 0x4000;
+constexpr int kShift = 0x2000;
 constexpr int kVkEscape = 27;
 constexpr int kVkF1 = 112;
 constexpr int kVkF2 = 113;
@@ -21,13 +23,18 @@ constexpr int kVkF3 = 114;
 constexpr int kVkF4 = 115;
 constexpr int kVkF5 = 116;
 constexpr int kVkC = 'C';
+constexpr int kVkLeft = 37;
+constexpr int kVkUp = 38;
+constexpr int kVkRight = 39;
+constexpr int kVkDown = 40;
 
 struct TKey {
     int Vk = 0;  // 0: no key
     bool Ctrl = false;
+    bool Shift = false;
 };
-constexpr TKey DecodeKey(int key) { return {key & 0xFF, (key & kCtrl) != 0}; }
-// "Ctrl+F1", "F5", "Esc".
+constexpr TKey DecodeKey(int key) { return {key & 0xFF, (key & kCtrl) != 0, (key & kShift) != 0}; }
+// "Ctrl+F1", "F5", "Esc"; any arrow key as "arrow keys", for the help.
 std::string KeyText(int key);
 
 struct TActionSpec {
@@ -42,7 +49,7 @@ struct TActionSpec {
     bool ConsentOnly;  // only where the desktop shares the screen by consent
 };
 
-constexpr std::size_t kActionCount = 9;
+constexpr std::size_t kActionCount = 18;
 const std::array<TActionSpec, kActionCount>& Actions();
 
 // The toolbar's buttons, left to right.
@@ -54,7 +61,8 @@ constexpr std::size_t kImageCount = 4;
 const std::array<const char*, kImageCount>& ImageNames();
 
 // The help box's text, its lines joined by CR LF, no break after the last;
-// with the lines of the consent-only actions when consent is true.
-std::string HelpText(bool consent);
+// with the lines of the consent-only actions when consent is true, and of
+// the nudges where the pointer can be moved.
+std::string HelpText(bool consent, bool canMovePointer);
 
 }  // namespace core

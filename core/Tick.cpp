@@ -24,7 +24,12 @@ const char* StateText(platform::ScreenState state) {
     return nullptr;
 }
 
-TTick::TTick() { texts_[Pix] = ChildOf(Pix).Text; }
+TTick::TTick() {
+    texts_[Pix] = ChildOf(Pix).Text;
+    block_.fill(colour::CLR_INVALID);
+}
+
+void TTick::ShowZoom(bool shown) { zoom_ = shown; }
 
 void TTick::Set(TValueLine line, const std::string& text, TResult& r) {
     std::string& t = texts_[static_cast<std::size_t>(line)];
@@ -73,7 +78,17 @@ TTick::TResult TTick::Run(platform::TScreenReader& reader, const TRect& window) 
     // yet: the values keep what they showed, no colour is made up.
     if (!dc.ok())
         return r;
-    const colour::TColor s = reader.Pixel(p);
+    colour::TColor s;
+    if (zoom_) {
+        reader.Block(p, kZoomPixels, read_.data());
+        s = read_[static_cast<std::size_t>(kZoomMiddle * kZoomPixels + kZoomMiddle)];
+        if (read_ != block_) {
+            block_ = read_;
+            r.ZoomChanged = true;
+        }
+    } else {
+        s = reader.Pixel(p);
+    }
     r.Sampled = true;
     r.Colour = s;
     if (showsColour_ && s == colour_)

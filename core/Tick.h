@@ -8,6 +8,7 @@
 
 #include "colour/ColorObject.h"
 #include "core/Layout.h"
+#include "core/Zoom.h"
 #include "platform/Screen.h"
 
 namespace core {
@@ -34,7 +35,14 @@ public:
         unsigned Changed = 0;        // bit (1 << TValueLine) per line whose text changed
         bool Sampled = false;        // a pixel was read: give Colour to the swatch
         colour::TColor Colour = 0;   // the pixel read, CLR_INVALID where it couldn't be
+        bool ZoomChanged = false;    // the zoom's pixels changed: draw Zoom() again
     };
+
+    // While the zoom is shown a tick reads the block around the pointer in
+    // place of its one pixel; the pixel is the block's middle.
+    void ShowZoom(bool shown);
+    bool ZoomShown() const { return zoom_; }
+    const TZoomBlock& Zoom() const { return block_; }
 
     // window: the window's place and real size in desktop device pixels.
     TResult Run(platform::TScreenReader& reader, const TRect& window);
@@ -53,6 +61,10 @@ private:
     platform::ScreenPoint position_;
     bool showsColour_ = false;
     colour::TColor colour_ = 0;
+
+    bool zoom_ = false;
+    TZoomBlock block_;  // what the zoom shows
+    TZoomBlock read_;   // the block this tick read
 };
 
 }  // namespace core

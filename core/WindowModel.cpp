@@ -1,19 +1,85 @@
 #include "core/WindowModel.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/IniFile.h"
 
 namespace core {
 
-TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath)
+TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath,
+                           std::unique_ptr<platform::TChangeWatch> watch)
     : host_(host), reader_(std::move(reader)), iniPath_(std::move(iniPath)), consent_(reader_->NeedsConsent()),
-      help_(core::HelpText(consent_)) {}
+      canMovePointer_(reader_->CanMovePointer()), help_(core::HelpText(consent_, canMovePointer_)),
+      watch_(std::move(watch)) {}
+
+void TWindowModel::Start() {
+    if (watch_ && watch_->Descriptor() >= 0)
+        host_.WatchDescriptor(watch_->Descriptor());
+    Schedule();
+}
+
+void TWindowModel::OnNews() {
+    if (!watch_)
+        return;
+    watch_->Readable();
+    Schedule();
+}
+
+void TWindowModel::Schedule() {
+    using Clock = platform::TChangeWatch::Clock;
+    int ms = kTickPeriodMs;
+    if (watch_) {
+        const Clock::time_point next = watch_->NextTick();
+        if (next == Clock::time_point::max()) {
+            if (timerMs_ != 0)
+                host_.StopTimer();
+            timerMs_ = 0;
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        const long long wait =
+            next <= now ? 0 : std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        ms = static_cast<int>(std::clamp<long long>(wait, kTickPeriodMs, 60000));
+    }
+    // While ticks follow each other the timer keeps running on its period:
+    // starting it anew would cost the toolkit a timer per tick.
+    if (ms != timerMs_)
+        host_.StartTimer(ms);
+    timerMs_ = ms;
+}
 
 void TWindowModel::Restore() {
+    zoomStored_ = ReadZoom(iniPath_);
+    if (zoomStored_) {
+        tick_.ShowZoom(true);
+        host_.ShowZoom(true);
+        host_.SetZoom(tick_.Zoom());
+    }
     // By the window's real size on the screen.
     const TRect real = host_.Place();
     const WindowPos p =
         RestorePosition(iniPath_, host_.PrimaryWidth(), host_.PrimaryHeight(), real.Width, real.Height);
     host_.MoveTo(p.Left, p.Top);
+    if (zoomStored_)
+        FitZoom(host_.Place().Height);
+}
+
+void TWindowModel::ShowZoom(bool shown) {
+    tick_.ShowZoom(shown);
+    const int height = host_.ShowZoom(shown);
+    host_.SetZoom(tick_.Zoom());
+    if (shown)
+        FitZoom(height);
+}
+
+void TWindowModel::FitZoom(int height) {
+    // Grown near the bottom edge, the window moves up to keep the zoom on
+    // the monitor it is on.
+    const TRect place = host_.Place();
+    const std::int32_t top = TopToFit(place.Top, place.Left, height, host_.WorkArea());
+    if (top != place.Top)
+        host_.MoveTo(place.Left, top);
 }
 
 void TWindowModel::Store() {
@@ -22,6 +88,8 @@ void TWindowModel::Store() {
     stored_ = true;
     const TRect place = host_.Place();
     StorePosition(iniPath_, {place.Top, place.Left});
+    if (tick_.ZoomShown() != zoomStored_)
+        StoreZoom(iniPath_, tick_.ZoomShown());
 }
 
 void TWindowModel::OnTick() {
@@ -30,9 +98,15 @@ void TWindowModel::OnTick() {
         swatch_ = r.Colour;
         host_.SetSwatch(r.Colour);
     }
+    if (r.ZoomChanged)
+        host_.SetZoom(tick_.Zoom());
     for (int line = 0; r.Changed != 0 && line < kValueLines; ++line)
         if (r.Changed & (1u << line))
             host_.RepaintLine(static_cast<TValueLine>(line), tick_.Text(static_cast<TValueLine>(line)));
+    if (watch_) {
+        watch_->TickRan();
+        Schedule();
+    }
 }
 
 void TWindowModel::Execute(TCommand command) { Execute(ActionOf(command)); }
@@ -50,6 +124,12 @@ void TWindowModel::Execute(const TActionSpec& action) {
         const std::string& value = Text(static_cast<TValueLine>(action.Line));
         if (!value.empty())
             host_.SetClipboard(value);
+        break;
+    }
+    case TCommand::Zoom: ShowZoom(!tick_.ZoomShown()); break;
+    case TCommand::Nudge: {
+        const TNudge n = NudgeOf(action.Key);
+        reader_->MovePointerBy(n.Dx, n.Dy);
         break;
     }
     case TCommand::ShareAgain: reader_->Reconnect(); break;

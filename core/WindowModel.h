@@ -14,6 +14,8 @@
 #include "core/Layout.h"
 #include "core/PositionStore.h"
 #include "core/Tick.h"
+#include "core/Zoom.h"
+#include "platform/ChangeWatch.h"
 #include "platform/Screen.h"
 
 namespace core {
@@ -38,20 +40,42 @@ public:
     // The primary monitor's size in device pixels.
     virtual int PrimaryWidth() const = 0;
     virtual int PrimaryHeight() const = 0;
+    // Grows the window by the zoom area below its face, or shrinks it
+    // back, keeping its top-left corner; returns its new real height.
+    virtual int ShowZoom(bool shown) = 0;
+    // The zoom's pixels changed: draw them.
+    virtual void SetZoom(const TZoomBlock& block) = 0;
+    // The work area (without panels) of the monitor the window is on.
+    virtual TRect WorkArea() const = 0;
+    // The sampling timer: OnTick after ms and every ms after that, until
+    // started anew or stopped. kTickPeriodMs may be raised to the
+    // toolkit's shortest period.
+    virtual void StartTimer(int ms) = 0;
+    virtual void StopTimer() = 0;
+    // OnNews whenever the descriptor is readable.
+    virtual void WatchDescriptor(int fd) = 0;
 
 protected:
     ~IWindowHost() = default;
 };
 
+// Ticks run at most once per period.
+constexpr int kTickPeriodMs = 10;
+
 constexpr const char* kIniWarning = "Fail to access to the ini-file. Window pos will not be storaged...";
 
 class TWindowModel {
 public:
-    TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath);
+    // watch: when ticks run; without one, every period.
+    TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath,
+                 std::unique_ptr<platform::TChangeWatch> watch = nullptr);
 
     // Whether the window has this action: the consent-only ones only where
-    // the reader asks the desktop for consent.
-    bool Offers(const TActionSpec& action) const { return !action.ConsentOnly || consent_; }
+    // the reader asks the desktop for consent, the nudges only where the
+    // pointer can be moved.
+    bool Offers(const TActionSpec& action) const {
+        return (!action.ConsentOnly || consent_) && (action.Command != TCommand::Nudge || canMovePointer_);
+    }
     const std::string& HelpText() const { return help_; }
     // What a value line shows now.
     const std::string& Text(TValueLine line) const { return tick_.Text(line); }
@@ -59,14 +83,22 @@ public:
     // that the window never shows a colour it did not read.
     const std::optional<colour::TColor>& Swatch() const { return swatch_; }
 
-    // Moves the window where it was left (or to its default place).
+    // Shows the zoom as it was left, and moves the window where it was
+    // left (or to its default place).
     void Restore();
-    // Keeps where the window is, once: later calls do nothing. Throws the
-    // INI exception when the file can't be written.
+    // Keeps where the window is and, when it changed, whether the zoom is
+    // shown, once: later calls do nothing. Throws the INI exception when
+    // the file can't be written.
     void Store();
+    bool ZoomShown() const { return tick_.ZoomShown(); }
 
-    // One sampling tick: reads the screen and shows what changed.
+    // Sets the timer for the first tick and watches for news.
+    void Start();
+    // One sampling tick: reads the screen and shows what changed; then
+    // sets the timer for the next.
     void OnTick();
+    // The watch's descriptor is readable.
+    void OnNews();
     void Execute(TCommand command);
     void Execute(const TActionSpec& action);
 
@@ -75,14 +107,23 @@ public:
     void OnException(std::exception_ptr e);
 
 private:
+    void ShowZoom(bool shown);
+    void FitZoom(int height);
+
     IWindowHost& host_;
     std::unique_ptr<platform::TScreenReader> reader_;
     const std::string iniPath_;
     const bool consent_;
+    const bool canMovePointer_;
     const std::string help_;
     TTick tick_;
     std::optional<colour::TColor> swatch_;
     bool stored_ = false;
+    bool zoomStored_ = false;  // the zoom's state in the INI file at start
+    std::unique_ptr<platform::TChangeWatch> watch_;
+    int timerMs_ = 0;  // the host's timer period now; 0: stopped
+
+    void Schedule();
 };
 
 }  // namespace core

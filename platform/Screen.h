@@ -51,6 +51,22 @@ public:
 
     // CLR_INVALID (all 32 bits set) when the pixel can't be read.
     virtual colour::TColor Pixel(ScreenPoint p) = 0;
+
+    // The side x side pixels centred on centre, row by row, into out; those
+    // that can't be read (beyond the screen's edge) as CLR_INVALID. Readers
+    // read the block in one go, as cheaply as one pixel; this fallback reads
+    // them one by one.
+    virtual void Block(ScreenPoint centre, int side, colour::TColor* out) {
+        const int half = side / 2;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                out[y * side + x] = Pixel({centre.X - half + x, centre.Y - half + y});
+    }
+
+    // Whether this desktop lets a program move the pointer, and moving it
+    // by (dx, dy) device pixels; false where it can't.
+    virtual bool CanMovePointer() const { return false; }
+    virtual bool MovePointerBy(int /*dx*/, int /*dy*/) { return false; }
 };
 
 // The reader of this platform. Needs the application object. iniPath: the

@@ -116,6 +116,27 @@ proc_cpu_ns() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'
 }
 
+# proc_tasks PID: one line per thread, "TID SWITCHES RUN_NS": its context
+# switches (voluntary and not: a thread that sleeps and wakes makes one,
+# /proc/PID/task/TID/status) and its run time (schedstat).
+proc_tasks() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v tid="${t##*/}" '/ctxt_switches/ {s += $2} END {printf "%s %.0f ", tid, s}' "$t/status" 2>/dev/null &&
+      awk '{printf "%.0f\n", $1}' "$t/schedstat" 2>/dev/null
+  done
+}
+
+# tasks_delta BEFORE AFTER (outputs of proc_tasks): "SWITCHES RUN_NS" made
+# in between. A thread that ended in between takes its counts with it
+# (the toolkit's pooled threads end after a while idle): only threads
+# seen at the end count, new ones from zero.
+tasks_delta() {
+  awk 'NR == FNR {s[$1] = $2; c[$1] = $3; next}
+       NF == 3 {ds += $2 - s[$1]; dc += $3 - c[$1]}
+       END {printf "%.0f %.0f\n", ds, dc}' "$1" "$2"
+}
+
 # utime+stime in clock ticks, for a cross-check.
 proc_cpu_ticks() {
   awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -18,6 +20,7 @@
 #include "frontend/qt/DirectPaint.h"
 #include "frontend/qt/ToolbarThemes.h"
 #include "frontend/qt/ValueLabel.h"
+#include "frontend/qt/ZoomView.h"
 #include "platform/Desktop.h"
 #include "platform/WindowGeometry.h"
 
@@ -61,11 +64,20 @@ QKeySequence KeyOf(int key) {
         qt = Qt::Key_Escape;
     else if (k.Vk >= core::kVkF1 && k.Vk < core::kVkF1 + 24)
         qt = Qt::Key_F1 + (k.Vk - core::kVkF1);
+    else if (k.Vk == core::kVkLeft || k.Vk == core::kVkUp || k.Vk == core::kVkRight || k.Vk == core::kVkDown)
+        qt = k.Vk == core::kVkLeft ? Qt::Key_Left
+             : k.Vk == core::kVkUp ? Qt::Key_Up
+             : k.Vk == core::kVkRight ? Qt::Key_Right
+                                      : Qt::Key_Down;
     else if ((k.Vk >= 'A' && k.Vk <= 'Z') || (k.Vk >= '0' && k.Vk <= '9'))
         qt = k.Vk;
     if (qt == 0)
         return QKeySequence();
-    return QKeySequence(k.Ctrl ? qt | Qt::CTRL : qt);
+    if (k.Ctrl)
+        qt |= Qt::CTRL;
+    if (k.Shift)
+        qt |= Qt::SHIFT;
+    return QKeySequence(qt);
 }
 
 // A toolbar image with the larger ones drawn for scaled desktops, where
@@ -99,7 +111,8 @@ TMainForm::TMainForm(QWidget* parent)
     setFont(f);
 
     const std::string ini = core::IniFilePath();
-    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this), platform::CreateScreenReader(ini), ini);
+    model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
+                                                  platform::CreateScreenReader(ini), ini, platform::CreateChangeWatch());
     BuildChildren();
     BuildActions();
 
@@ -107,9 +120,9 @@ TMainForm::TMainForm(QWidget* parent)
         [this](QObject*, std::exception_ptr e) { ApplicationEvents1Exception(e); });
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(platform::TimerInterval(1));
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    Timer1->start();
+    model_->Start();
 
     try {
         FormCreate();
@@ -167,6 +180,13 @@ void TMainForm::BuildChildren() {
     }
     direct_ = std::make_unique<TDirectPaint>(*this, *background_);
     ColorSwatch1->SetDirectPaint(direct_.get());
+    // The zoom below the face, shown by the model.
+    zoomView_ = new TZoomView(this);
+    zoomView_->setObjectName(QStringLiteral("Zoom1"));
+    const core::TRect z = core::ZoomRect(core::kLayoutDpi);
+    zoomView_->setGeometry(z.Left, z.Top, z.Width, z.Height);
+    zoomView_->SetDirectPaint(direct_.get());
+    zoomView_->hide();
     // Geometry first: a value line lays its text out for its size.
     for (std::size_t line = 0; line < lines_.size(); ++line) {
         lines_[line]->SetValue(model_->Text(static_cast<core::TValueLine>(line)));
@@ -181,6 +201,8 @@ void TMainForm::BuildActions() {
     for (std::size_t i = 0; i < images.size(); ++i)
         images[i] = ToolbarIcon(QLatin1String(core::ImageNames()[i]));
     auto* bar = static_cast<TToolbar*>(TBXToolbar1);
+    const auto& commands = core::ToolbarCommands();
+    std::array<QAction*, std::tuple_size_v<std::decay_t<decltype(commands)>>> buttons{};
     for (const core::TActionSpec& spec : core::Actions()) {
         if (!model_->Offers(spec))
             continue;
@@ -194,12 +216,14 @@ void TMainForm::BuildActions() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         connect(a, &QAction::triggered, this, [this, &spec] { model_->Execute(spec); });
-        const auto& commands = core::ToolbarCommands();
         for (std::size_t i = 0; i < commands.size(); ++i)
             if (commands[i] == spec.Command)
-                bar->AddButton(a, core::ToolbarButton(static_cast<int>(i), static_cast<int>(commands.size()),
-                                                      bar->width(), bar->height()));
+                buttons[i] = a;
     }
+    // Made left to right, so that a screen reader meets them in that order.
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        bar->AddButton(buttons[i], core::ToolbarButton(static_cast<int>(i), static_cast<int>(commands.size()),
+                                                       bar->width(), bar->height()));
 }
 
 void TMainForm::FormCreate() {
@@ -252,6 +276,15 @@ void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
 
 void TMainForm::SetSwatch(colour::TColor colour) { ColorSwatch1->SetBaseColor(colour); }
 
+void TMainForm::StartTimer(int ms) { Timer1->start(platform::TimerInterval(ms)); }
+
+void TMainForm::StopTimer() { Timer1->stop(); }
+
+void TMainForm::WatchDescriptor(int fd) {
+    auto* news = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(news, &QSocketNotifier::activated, this, [this] { model_->OnNews(); });
+}
+
 // Device pixels, exact on a scaled desktop too, where the toolkit's own
 // coordinates are rounded.
 core::TRect TMainForm::Place() const {
@@ -263,6 +296,29 @@ void TMainForm::MoveTo(int left, int top) { platform::MoveWindow(*this, {left, t
 
 int TMainForm::PrimaryWidth() const { return platform::PrimaryWidth(); }
 int TMainForm::PrimaryHeight() const { return platform::PrimaryHeight(); }
+
+int TMainForm::ShowZoom(bool shown) {
+    // The toolkit's scaled resize may round the window's device place away:
+    // it is put back.
+    const platform::ScreenRect before = platform::WindowRect(*this);
+    setFixedSize(core::kFormWidth, core::FormHeight(shown, core::kLayoutDpi));
+    zoomView_->setVisible(shown);
+    direct_->Invalidate();
+    platform::MoveWindow(*this, {before.Left, before.Top});
+    return core::FormHeight(shown, qRound(core::kLayoutDpi * devicePixelRatioF()));
+}
+
+void TMainForm::SetZoom(const core::TZoomBlock& block) { zoomView_->SetBlock(block); }
+
+core::TRect TMainForm::WorkArea() const {
+    const QScreen* s = screen();
+    if (s == nullptr)
+        return {0, 0, PrimaryWidth(), PrimaryHeight()};
+    const QRect a = s->availableGeometry();
+    const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
+    const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
+    return {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y};
+}
 
 // Dragging by the window's own surface. Labels and the picture pass their
 // presses on to the window; the swatch and the toolbar keep theirs.

@@ -13,6 +13,7 @@ class QTimer;
 class TColorSwatch;
 class TDirectPaint;
 class TValueLabel;
+class TZoomView;
 
 class TMainForm final : public QWidget, private core::IWindowHost {
     Q_OBJECT
@@ -44,6 +45,12 @@ private:
     void MoveTo(int left, int top) override;
     int PrimaryWidth() const override;
     int PrimaryHeight() const override;
+    int ShowZoom(bool shown) override;
+    void SetZoom(const core::TZoomBlock& block) override;
+    core::TRect WorkArea() const override;
+    void StartTimer(int ms) override;
+    void StopTimer() override;
+    void WatchDescriptor(int fd) override;
 
     void BuildChildren();
     void BuildActions();
@@ -54,6 +61,7 @@ private:
     QWidget* background_ = nullptr;
     QWidget* TBXToolbar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    TZoomView* zoomView_ = nullptr;
     // What a tick changes goes straight to the screen.
     std::unique_ptr<TDirectPaint> direct_;
 

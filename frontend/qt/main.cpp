@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/qt/Accessible.h"
 #include "frontend/qt/Application.h"
 #include "frontend/qt/frmMain.h"
 #include "platform/Desktop.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     }
     TApplication::setWindowIcon(icon);
 
+    InstallAccessibility();
     TMainForm form;
     form.setWindowIcon(icon);
     form.show();

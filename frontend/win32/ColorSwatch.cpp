@@ -1,5 +1,11 @@
 #include "frontend/win32/ColorSwatch.h"
 
+#include <algorithm>
+#include <cwchar>
+
+#include "core/Accessible.h"
+#include "platform/win32/Wide.h"
+
 namespace win32ui {
 namespace {
 
@@ -56,6 +62,22 @@ bool TColorSwatch::RebuildBuffer() {
     ::GdiFlush();
     return picture_.Render(FBuffer.Bits(), static_cast<std::size_t>(FBuffer.Width()), bg, bgStride, Pixel(FColor),
                            empty_ ? std::nullopt : std::optional<std::uint32_t>(Pixel(FBaseColor)));
+}
+
+LRESULT TColorSwatch::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETTEXT || message == WM_GETTEXTLENGTH) {
+        const std::wstring name = platform::win32::Widen(core::SwatchName(FBaseColor));
+        if (message == WM_GETTEXTLENGTH)
+            return static_cast<LRESULT>(name.size());
+        if (wParam == 0 || lParam == 0)
+            return 0;
+        const std::size_t n = std::min(name.size(), static_cast<std::size_t>(wParam) - 1);
+        auto* out = reinterpret_cast<wchar_t*>(lParam);
+        std::wmemcpy(out, name.c_str(), n);
+        out[n] = L'\0';
+        return static_cast<LRESULT>(n);
+    }
+    return TCommonColorControl::Message(message, wParam, lParam);
 }
 
 void TColorSwatch::Paint(HDC dc) {

@@ -32,6 +32,8 @@ public:
 
 private:
     void Paint(HDC dc) override;
+    // Screen readers read the window's text: the colour's HTML value.
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Returns whether any pixel changed.
     bool RebuildBuffer();
 

@@ -50,6 +50,10 @@ TMainForm::TMainForm() {
 
     ColorSwatch1.Create(Handle());
     TBXToolbar1.Create(Handle(), platform::win32::Widen(core::Child(core::TChildId::Toolbar).Text));
+    accessibleLines_.Create(
+        Handle(),
+        [this](core::TValueLine line) -> const std::wstring& { return texts_[ChildIndex(core::ChildOf(line))]; },
+        [this](HDC dc, const RECT& area) { Paint(dc, area); });
 
     const std::string ini = core::IniFilePath();
     model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
@@ -67,7 +71,7 @@ TMainForm::TMainForm() {
         if (key.Vk == 0 || !model_->Offers(actions[i]))
             continue;
         ACCEL a{};
-        a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0));
+        a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0) | (key.Shift ? FSHIFT : 0));
         a.key = static_cast<WORD>(key.Vk);
         a.cmd = static_cast<WORD>(kFirstCommand + i);
         keys.push_back(a);
@@ -75,7 +79,7 @@ TMainForm::TMainForm() {
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
-    ::SetTimer(Handle(), kTimer1, kTimer1Interval, nullptr);
+    model_->Start();
 
     try {
         FormCreate();
@@ -108,6 +112,13 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::Timer1Timer() { model_->OnTick(); }
 
+// The shortest period asks for 1 ms, which the system raises to its minimum.
+void TMainForm::StartTimer(int ms) {
+    ::SetTimer(Handle(), kTimer1, ms <= core::kTickPeriodMs ? kTimer1Interval : static_cast<UINT>(ms), nullptr);
+}
+
+void TMainForm::StopTimer() { ::KillTimer(Handle(), kTimer1); }
+
 void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
     if (model_)
         model_->OnException(E);
@@ -128,7 +139,39 @@ void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
     const core::TChild& child = core::ChildOf(line);
     platform::win32::Widen(text, texts_[ChildIndex(child)]);
     const RECT rect = ChildRect(child);
-    ::InvalidateRect(Handle(), &rect, FALSE);
+    // With the accessible line lying over it, which paints it.
+    ::RedrawWindow(Handle(), &rect, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+int TMainForm::ShowZoom(bool shown) {
+    zoomShown_ = shown;
+    const int height = core::FormHeight(shown, dpi_);
+    ::SetWindowPos(Handle(), nullptr, 0, 0, core::FormWidth(dpi_), height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    return height;
+}
+
+void TMainForm::SetZoom(const core::TZoomBlock& block) {
+    if (zoom_.Bits() == nullptr)
+        return;
+    ::GdiFlush();
+    zoomPicture_.Render(zoom_.Bits(), static_cast<std::size_t>(zoom_.Width()), block);
+    const RECT area = ZoomArea();
+    ::InvalidateRect(Handle(), &area, FALSE);
+}
+
+core::TRect TMainForm::WorkArea() const {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &mi))
+        return {0, 0, PrimaryWidth(), PrimaryHeight()};
+    const RECT& a = mi.rcWork;
+    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
+}
+
+RECT TMainForm::ZoomArea() const {
+    const core::TRect r = core::ZoomRect(dpi_);
+    return RECT{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
 }
 
 RECT TMainForm::ChildRect(const core::TChild& child) const {
@@ -167,13 +210,30 @@ void TMainForm::ApplyDpi(int dpi) {
     }
     TBXToolbar1.SetButtons(std::move(buttons));
 
-    ::SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    accessibleLines_.SetBounds(dpi);
+    // The zoom's picture is drawn anew at the next tick that changes it.
+    const int side = core::ZoomRect(dpi).Width;
+    zoom_.Resize(side, side);
+    zoomPicture_.SetSize(side, core::SwatchLineWidth(dpi));
+
+    ::SetWindowPos(Handle(), nullptr, 0, 0, width, core::FormHeight(zoomShown_, dpi),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!::IsIconic(Handle()))
         ::GetWindowRect(Handle(), &place_);
     ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void TMainForm::Paint(HDC dc, const RECT& area) {
+void TMainForm::Paint(HDC dc, const RECT& requested) {
+    // The zoom's picture is copied as it is; the face is put together below.
+    const RECT zoomArea = ZoomArea();
+    RECT z;
+    if (zoomShown_ && ::IntersectRect(&z, &requested, &zoomArea))
+        ::BitBlt(dc, z.left, z.top, z.right - z.left, z.bottom - z.top, zoom_.Dc(), z.left - zoomArea.left,
+                 z.top - zoomArea.top, SRCCOPY);
+    const RECT face{0, 0, buffer_.Width(), buffer_.Height()};
+    RECT area;
+    if (!::IntersectRect(&area, &requested, &face))
+        return;
     HDC mem = buffer_.Dc();
     if (mem == nullptr)
         return;

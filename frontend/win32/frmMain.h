@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/WindowModel.h"
+#include "frontend/win32/AccessibleLines.h"
 #include "frontend/win32/Application.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/ColorSwatch.h"
@@ -51,14 +52,23 @@ private:
     void MoveTo(int left, int top) override;
     int PrimaryWidth() const override { return platform::PrimaryWidth(); }
     int PrimaryHeight() const override { return platform::PrimaryHeight(); }
+    int ShowZoom(bool shown) override;
+    void SetZoom(const core::TZoomBlock& block) override;
+    core::TRect WorkArea() const override;
+    void StartTimer(int ms) override;
+    void StopTimer() override;
+    // The watch here has no descriptor: never called.
+    void WatchDescriptor(int) override {}
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ApplyDpi(int dpi);
     void Paint(HDC dc, const RECT& area);
     RECT ChildRect(const core::TChild& child) const;
+    RECT ZoomArea() const;
 
     TColorSwatch ColorSwatch1;
     TToolbar TBXToolbar1;
+    TAccessibleLines accessibleLines_;
     AccelPtr ActionList1;
 
     std::unique_ptr<core::TWindowModel> model_;
@@ -72,6 +82,9 @@ private:
     TDib picture_;  // the background, ready to copy
     TDib buffer_;   // where a paint is put together
     FontPtr font_;
+    TDib zoom_;  // the zoom's picture, ready to copy
+    core::TZoomPicture zoomPicture_;
+    bool zoomShown_ = false;
 
     int dpi_ = core::kLayoutDpi;
     RECT place_{};

@@ -33,6 +33,17 @@ bool TFrameStore::Store(const std::uint8_t* data, std::size_t size, std::int64_t
     return true;
 }
 
+void TFrameStore::Block(std::int32_t x, std::int32_t y, int side, colour::TColor* out) const {
+    const std::int64_t left = std::int64_t{x} - side / 2, top = std::int64_t{y} - side / 2;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const std::int64_t px = left + i, py = top + j;
+            out[j * side + i] = px < 0 || py < 0 || px >= width_ || py >= height_
+                                    ? colour::CLR_INVALID
+                                    : Pixel(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py));
+        }
+}
+
 colour::TColor TFrameStore::Pixel(std::int32_t x, std::int32_t y) const {
     if (!hasFrame_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return colour::CLR_INVALID;

@@ -29,6 +29,9 @@ public:
 
     // The pixel as 0x00BBGGRR; CLR_INVALID outside the frame or before the first.
     colour::TColor Pixel(std::int32_t x, std::int32_t y) const;
+    // The side x side pixels centred on (x, y), row by row, into out; those
+    // outside the frame as CLR_INVALID.
+    void Block(std::int32_t x, std::int32_t y, int side, colour::TColor* out) const;
 
 private:
     static constexpr std::size_t kBytesPerPixel = 4;

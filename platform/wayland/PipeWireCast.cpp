@@ -14,6 +14,8 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/wayland/StreamNews.h"
+
 namespace platform::wayland {
 
 struct TPipeWireCast::Stream {
@@ -79,6 +81,7 @@ struct Events {
             s->Owner->Consume(*s, b->buffer);
             pw_stream_queue_buffer(s->Handle, b);
         }
+        NotifyNews();
     }
 
     static void ParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
@@ -127,6 +130,7 @@ struct Events {
         // Paused: linked to nothing (the session manager is gone); it flows
         // again once linked anew.
         s->Streaming = state == PW_STREAM_STATE_STREAMING;
+        NotifyNews();
         if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
             s->Owner->End();
     }
@@ -221,7 +225,10 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
     grace_ = std::make_unique<QTimer>();
     grace_->setSingleShot(true);
     grace_->setInterval(kGraceMs);
-    QObject::connect(grace_.get(), &QTimer::timeout, [this] { stalled_ = pingSeq_ >= 0; });
+    QObject::connect(grace_.get(), &QTimer::timeout, [this] {
+        stalled_ = pingSeq_ >= 0;
+        NotifyNews();
+    });
 
     std::uint8_t buffer[1024];
     for (const TStreamInfo& info : streams) {

@@ -28,6 +28,7 @@
 #include "platform/WindowGeometry.h"
 #include "platform/wayland/PipeWireCast.h"
 #include "platform/wayland/Portal.h"
+#include "platform/wayland/StreamNews.h"
 
 namespace platform::wayland {
 namespace {
@@ -142,6 +143,15 @@ public:
         return cast_->Frame(stream).Pixel(bx, by);
     }
 
+    void Block(ScreenPoint p, int side, colour::TColor* out) override {
+        // From the kept frame of the pointer's monitor, in its own pixels.
+        if (failed_ == ScreenState::Ready && cast_ && known_ && p.X == point_.X && p.Y == point_.Y) {
+            cast_->Frame(stream_).Block(bufferX_, bufferY_, side, out);
+            return;
+        }
+        TScreenReader::Block(p, side, out);
+    }
+
 private:
     void ReadToken() {
         try {
@@ -154,6 +164,7 @@ private:
     // A new portal session; with the token unless the user is to choose anew.
     // Never from inside the old session's callbacks: it goes here.
     void Connect(bool choose) {
+        NotifyNews();  // the position line may say something else now
         retry_.stop();
         cast_.reset();
         failed_ = ScreenState::Ready;
@@ -165,6 +176,7 @@ private:
     }
 
     void Granted(TPortalScreenCast::TGranted& g) {
+        NotifyNews();
         const std::string fresh = g.RestoreToken.toStdString();
         if (!fresh.empty() && fresh != token_) {
             token_ = fresh;
@@ -197,6 +209,7 @@ private:
     }
 
     void Failed(ScreenState s) {
+        NotifyNews();
         const bool wasLive = cast_ != nullptr;
         cast_.reset();
         if (s == ScreenState::Ended && wasLive) {
@@ -217,6 +230,7 @@ private:
     // The share died without the desktop saying so: started again with the
     // token, or F5 is needed.
     void Died() {
+        NotifyNews();
         if (!cast_)
             return;
         if (cast_->AnyFrame())
@@ -231,6 +245,7 @@ private:
     }
 
     void Retry() {
+        NotifyNews();
         cast_.reset();
         if (static_cast<std::size_t>(retries_) >= std::size(kRetryMs)) {
             retries_ = 0;

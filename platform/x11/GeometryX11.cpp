@@ -243,19 +243,34 @@ protected:
         switch (e->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
             if (reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window == self)
-                stale_ = true;
+                MarkStale();
             break;
         case XCB_REPARENT_NOTIFY:
             if (reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window == self)
-                stale_ = true;
+                MarkStale();
             break;
         case XCB_MAP_NOTIFY:
             if (reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == self)
-                stale_ = true;
+                MarkStale();
             break;
         default: break;
         }
         return false;
+    }
+
+    // Read again soon, while the window is still shown: no tick may come
+    // before it is hidden (ticks run only on changes), and a hidden window
+    // keeps the place it had.
+    void MarkStale() {
+        stale_ = true;
+        if (readSoon_)
+            return;
+        readSoon_ = true;
+        QTimer::singleShot(0, this, [this] {
+            readSoon_ = false;
+            if (stale_ && window_ && window_->isVisible())
+                Read();
+        });
     }
 
 private:
@@ -306,6 +321,7 @@ private:
     bool hasPending_ = false;
     bool shown_ = false;
     bool stale_ = true;
+    bool readSoon_ = false;  // a read is due from the event loop
     bool valid_ = false;
 };
 

@@ -63,6 +63,15 @@ TEST(Actions, KeysAndCopiedLines) {
         {"actCopyHSB", 16497, "Ctrl+F2", core::HSB},
         {"actCopyCMYK", 16498, "Ctrl+F3", core::CMYK},
         {"actCopyLab", 16499, "Ctrl+F4", core::Lab},
+        {"actZoom", 113, "F2", -1},
+        {"actNudgeLeft", 37, "arrow keys", -1},
+        {"actNudgeRight", 39, "arrow keys", -1},
+        {"actNudgeUp", 38, "arrow keys", -1},
+        {"actNudgeDown", 40, "arrow keys", -1},
+        {"actNudgeLeft10", 0x2000 | 37, "Shift+arrow keys", -1},
+        {"actNudgeRight10", 0x2000 | 39, "Shift+arrow keys", -1},
+        {"actNudgeUp10", 0x2000 | 38, "Shift+arrow keys", -1},
+        {"actNudgeDown10", 0x2000 | 40, "Shift+arrow keys", -1},
         {"actShareAgain", 116, "F5", -1},
     };
     ASSERT_EQ(std::size(rows), core::Actions().size());
@@ -77,10 +86,11 @@ TEST(Actions, KeysAndCopiedLines) {
             EXPECT_EQ(core::KeyText(a.Key), r.keyText) << r.name;
         }
     }
-    // Each command once, so that a command names its action.
+    // Each command once, so that a command names its action; copies and
+    // nudges tell theirs apart by line and key.
     std::set<core::TCommand> commands;
     for (const auto& a : core::Actions())
-        if (a.Command != core::TCommand::Copy) {
+        if (a.Command != core::TCommand::Copy && a.Command != core::TCommand::Nudge) {
             EXPECT_TRUE(commands.insert(a.Command).second) << a.Name;
         }
     EXPECT_STREQ(core::ActionOf(core::TCommand::Minimize).Name, "actMinimize");

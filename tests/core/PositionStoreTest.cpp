@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/PositionStore.h"
+#include "core/Zoom.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -77,4 +78,27 @@ TEST(PositionStore, NewFileHoldsTheSectionThenTopThenLeft) {
 
 TEST(PositionStore, AFailedWriteThrowsTheIniException) {
     EXPECT_THROW(core::StorePosition("/nonexistent-folder/glimmet.ini", {1, 2}), platform::EIniFileException);
+}
+
+TEST(PositionStore, ZoomKeptInASectionOfItsOwn) {
+    TempIni ini;
+    EXPECT_FALSE(core::ReadZoom(ini.path())) << "no file: hidden";
+    ini.Write("[Pos]\r\nTop=10\r\nLeft=20\r\n");
+    core::StoreZoom(ini.path(), true);
+    EXPECT_EQ(ini.Read(), "[Pos]\r\nTop=10\r\nLeft=20\r\n[View]\r\nZoom=1\r\n");
+    EXPECT_TRUE(core::ReadZoom(ini.path()));
+    core::StoreZoom(ini.path(), false);
+    EXPECT_FALSE(core::ReadZoom(ini.path()));
+    core::StorePosition(ini.path(), {1, 2});
+    EXPECT_EQ(ini.Read(), "[Pos]\r\nTop=1\r\nLeft=2\r\n[View]\r\nZoom=0\r\n");
+    for (const char* text : {"[View]\nZoom=1\n", "[view]\nzoom=7\n", "[View]\nZoom=0x1\n"}) {
+        ini.Write(text);
+        EXPECT_TRUE(core::ReadZoom(ini.path())) << text;
+    }
+    for (const char* text : {"[View]\nZoom=0\n", "[View]\nZoom=yes\n", "[Pos]\nZoom=1\n"}) {
+        ini.Write(text);
+        EXPECT_FALSE(core::ReadZoom(ini.path())) << text;
+    }
+    EXPECT_FALSE(core::ReadZoom(""));
+    EXPECT_THROW(core::StoreZoom("/nonexistent-folder/glimmet.ini", true), platform::EIniFileException);
 }

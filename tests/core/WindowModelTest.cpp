@@ -2,6 +2,7 @@
 // command does, the help and warning texts, and where the window opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,13 @@ public:
         return true;
     }
     colour::TColor Pixel(platform::ScreenPoint) override { return pixel; }
+    bool canMove = false;
+    std::vector<std::pair<int, int>> moves;
+    bool CanMovePointer() const override { return canMove; }
+    bool MovePointerBy(int dx, int dy) override {
+        moves.emplace_back(dx, dy);
+        return true;
+    }
 };
 
 // Records every host call as one line of text.
@@ -61,6 +69,30 @@ public:
     }
     int PrimaryWidth() const override { return 1024; }
     int PrimaryHeight() const override { return 768; }
+    int ShowZoom(bool shown) override {
+        calls.push_back(shown ? "Zoom shown" : "Zoom hidden");
+        place.Height = shown ? 289 : 154;
+        return place.Height;
+    }
+    void SetZoom(const core::TZoomBlock& block) override {
+        calls.push_back("Zoom " + std::to_string(block[core::kZoomMiddle * core::kZoomPixels + core::kZoomMiddle]));
+    }
+    core::TRect WorkArea() const override { return {0, 0, 1024, 768}; }
+    void StartTimer(int ms) override { calls.push_back("Timer " + std::to_string(ms)); }
+    void StopTimer() override { calls.push_back("Timer off"); }
+    void WatchDescriptor(int fd) override { calls.push_back("Watch " + std::to_string(fd)); }
+};
+
+// A change watch whose next tick the test sets.
+class ScriptedWatch : public platform::TChangeWatch {
+public:
+    Clock::time_point next = Clock::time_point::min();
+    int ticks = 0, news = 0;
+    int Descriptor() const override { return 7; }
+    void Readable() override { ++news; }
+    Clock::time_point NextTick() const override { return next; }
+    void TickRan() override { ++ticks; }
+    bool Polling() const override { return false; }
 };
 
 // A folder of its own for the INI file, removed afterwards.
@@ -82,9 +114,10 @@ private:
 };
 
 struct Window {
-    explicit Window(bool consent = false, std::string ini = "") {
+    explicit Window(bool consent = false, std::string ini = "", bool canMove = false) {
         auto reader = std::make_unique<ScriptedScreen>();
         reader->consent = consent;
+        reader->canMove = canMove;
         screen = reader.get();
         model = std::make_unique<core::TWindowModel>(host, std::move(reader), std::move(ini));
     }
@@ -105,6 +138,7 @@ const char* const kHelp =
     "Copy HSB - Ctrl+F2\r\n"
     "Copy CMYK - Ctrl+F3\r\n"
     "Copy Lab - Ctrl+F4\r\n"
+    "Zoom on/off - F2\r\n"
     "%s"
     "\r\n"
     "--------------------------\r\n"
@@ -152,7 +186,8 @@ TEST(WindowModel, EachCommandReachesTheHost) {
     EXPECT_EQ(w.host.calls, (std::vector<std::string>{
                                 "Quit", "Information box Help: " + Help(""), "Minimize", "Clipboard #123456",
                                 "Clipboard 18,52,86", "Clipboard 210,79,34", "Clipboard 27,14,0,66",
-                                "Clipboard 21,-2,-25"}));
+                                "Clipboard 21,-2,-25", "Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID)}));
+    EXPECT_TRUE(w.screen->moves.empty()) << "no nudges where the pointer can't be moved";
     EXPECT_EQ(w.screen->reconnects, 0) << "F5 is no command without consent";
 }
 
@@ -190,14 +225,18 @@ TEST(WindowModel, NothingReadMeansNoColourAndNoCopy) {
 }
 
 TEST(WindowModel, WhereTheDesktopAsksForConsentF5AsksAgainAndTheHelpSaysSo) {
-    Window w(true);
+    Window w(true, "", true);
     for (const core::TActionSpec& a : core::Actions())
         EXPECT_TRUE(w.model->Offers(a)) << a.Name;
+    w.model->Execute(core::TCommand::Nudge);
+    EXPECT_EQ(w.screen->moves, (std::vector<std::pair<int, int>>{{-1, 0}}));
     w.model->Execute(core::TCommand::ShareAgain);
     EXPECT_EQ(w.screen->reconnects, 1);
     w.model->Execute(core::TCommand::Help);
     EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Information box Help: " +
-                                                      Help("Share the screen again - F5\r\n")}));
+                                                      Help("Move 1 pixel - arrow keys\r\n"
+                                                           "Move 10 pixels - Shift+arrow keys\r\n"
+                                                           "Share the screen again - F5\r\n")}));
     Window plain;
     EXPECT_FALSE(plain.model->Offers(core::ActionOf(core::TCommand::ShareAgain)));
     EXPECT_EQ(plain.model->HelpText(), Help(""));
@@ -246,4 +285,85 @@ TEST(WindowModel, AFailedStoreThrowsTheIniException) {
     TempFolder folder;
     Window w(false, folder.Ini() + "/no-such-folder/glimmet.ini");
     EXPECT_THROW(w.model->Store(), platform::EIniFileException);
+}
+
+TEST(WindowModel, TheZoomGrowsTheWindowFollowsTheTickAndIsKept) {
+    TempFolder folder;
+    {
+        Window w(false, folder.Ini());
+        w.model->Restore();
+        w.host.calls.clear();
+        // Near the bottom edge the window moves up just enough.
+        w.host.place = {100, 600, 135, 154};
+        w.model->Execute(core::TCommand::Zoom);
+        EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID),
+                                                          "MoveTo 100,479"}));
+        w.host.calls.clear();
+        w.model->OnTick();
+        EXPECT_EQ(w.host.calls.at(1), "Zoom " + std::to_string(0x00563412));
+        w.host.calls.clear();
+        w.model->OnTick();
+        EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Swatch " + std::to_string(0x00563412)}))
+            << "the same pixels: nothing drawn again";
+        w.model->Store();
+    }
+    std::ifstream f(folder.Ini(), std::ios::binary);
+    std::stringstream read;
+    read << f.rdbuf();
+    // Lines end in CR LF where Windows' own profile routines write them.
+    std::string text = read.str();
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_NE(text.find("[Pos]\nTop=479\nLeft=100\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[View]\nZoom=1\n"), std::string::npos) << text;
+
+    // Restored shown, and kept on the monitor.
+    std::ofstream(folder.Ini(), std::ios::binary) << "[Pos]\nTop=700\nLeft=10\n[View]\nZoom=1\n";
+    Window again(false, folder.Ini());
+    again.model->Restore();
+    EXPECT_TRUE(again.model->ZoomShown());
+    EXPECT_EQ(again.host.calls, (std::vector<std::string>{"Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID),
+                                                          "MoveTo 10,700", "MoveTo 10,479"}));
+}
+
+// The timer runs on the period while ticks follow each other, is set once
+// for a wait and is stopped while nothing is due: never started anew per tick.
+TEST(WindowModel, SetsTheTimerForTheTickTheWatchWantsNext) {
+    using Clock = platform::TChangeWatch::Clock;
+    FakeHost host;
+    auto owned = std::make_unique<ScriptedWatch>();
+    ScriptedWatch& watch = *owned;
+    core::TWindowModel model(host, std::make_unique<ScriptedScreen>(), "", std::move(owned));
+    model.Start();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Watch 7", "Timer 10"}));
+
+    struct Step {
+        const char* what;
+        std::chrono::milliseconds next;  // from now; max: none
+        const char* timer;               // the host call, or nullptr for none
+    };
+    const Step steps[] = {
+        {"the next grid step", std::chrono::milliseconds(4), nullptr},
+        {"another", std::chrono::milliseconds(10), nullptr},
+        {"a check later", std::chrono::milliseconds(500), "Timer 500"},
+        {"nothing due", std::chrono::milliseconds::max(), "Timer off"},
+        {"overdue: the next period", std::chrono::milliseconds(-3), "Timer 10"},
+    };
+    for (const Step& st : steps) {
+        host.calls.clear();
+        watch.next = st.next == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + st.next;
+        model.OnTick();
+        std::vector<std::string> timers;
+        for (const std::string& c : host.calls)
+            if (c.rfind("Timer", 0) == 0)
+                timers.push_back(c);
+        EXPECT_EQ(timers, st.timer ? std::vector<std::string>{st.timer} : std::vector<std::string>{}) << st.what;
+    }
+    EXPECT_EQ(watch.ticks, 5);
+    watch.next = Clock::time_point::max();
+    model.OnTick();
+    host.calls.clear();
+    watch.next = Clock::now();
+    model.OnNews();
+    EXPECT_EQ(watch.news, 1);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Timer 10"})) << "news wakes the timer";
 }

@@ -82,3 +82,23 @@ TEST(FrameStore, NoFrameOrAPointOutsideReadsAsInvalid) {
 }
 
 }  // namespace
+
+// The zoom's block from the kept frame: the pixels around a point, and
+// CLR_INVALID for those beyond the frame's edges.
+TEST(FrameStore, BlockAroundAPointStopsAtTheFrame) {
+    std::vector<std::uint8_t> frame(4 * 3 * 4);
+    for (std::size_t i = 0; i < 12; ++i)
+        frame[i * 4] = static_cast<std::uint8_t>(i + 1);  // RGBx: the first byte is red
+    platform::wayland::TFrameStore s;
+    s.SetFormat(platform::wayland::TPixelLayout::RGBx, 4, 3);
+    ASSERT_TRUE(s.Store(frame.data(), frame.size(), 16));
+    colour::TColor out[9];
+    s.Block(0, 0, 3, out);
+    const colour::TColor want[9] = {CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID, 1, 2, CLR_INVALID, 5, 6};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(out[i], want[i]) << i;
+    s.Block(3, 2, 3, out);
+    const colour::TColor far[9] = {7, 8, CLR_INVALID, 11, 12, CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(out[i], far[i]) << i;
+}

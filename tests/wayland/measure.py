@@ -1,6 +1,6 @@
 """Figures for the program in the headless GNOME session (not a test):
 latency from a real pointer move to the new position on the program's
-window, and the program's CPU with the pointer still and moving.
+window, and the program's CPU and wake-ups with the pointer still and moving.
   GLIMMET_EXE=build/glimmet WL_TRUTH=... WL_SCENE=... WL_XWINDOW=... python3 measure.py"""
 import os
 import shutil
@@ -17,6 +17,18 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wakeups(pid):
+    """Context switches of all the process's threads: each wake-up makes one."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                total += sum(int(l.split()[1]) for l in f if "ctxt_switches" in l)
+        except OSError:
+            pass
+    return total
 
 
 def main():
@@ -54,18 +66,22 @@ def main():
 
         # CPU, pointer still.
         time.sleep(1)
-        c0, t0 = cpu_seconds(prog.pid), time.monotonic()
+        c0, w0, t0 = cpu_seconds(prog.pid), wakeups(prog.pid), time.monotonic()
         time.sleep(10)
         still = (cpu_seconds(prog.pid) - c0) / (time.monotonic() - t0) * 100
+        still_w = (wakeups(prog.pid) - w0) / (time.monotonic() - t0)
         # CPU, pointer moving at about 60 moves a second.
-        c0, t0 = cpu_seconds(prog.pid), time.monotonic()
+        c0, w0, t0 = cpu_seconds(prog.pid), wakeups(prog.pid), time.monotonic()
         n = 0
         while time.monotonic() - t0 < 10:
             s.command("m %d %d" % (100 + n % 500, 100 + (n // 500) % 400))
             n += 1
             time.sleep(1 / 60)
         moving = (cpu_seconds(prog.pid) - c0) / (time.monotonic() - t0) * 100
+        moving_w = (wakeups(prog.pid) - w0) / (time.monotonic() - t0)
         print("program CPU: pointer still %.2f %% of a core, moving (%d moves in 10 s) %.2f %%" % (still, n, moving))
+        print("program wake-ups a second (all threads): pointer still %.1f (target <= 5), moving %.1f"
+              % (still_w, moving_w))
     finally:
         s.close()
 

@@ -1,0 +1,55 @@
+#pragma once
+// The timing of event-driven ticks, apart from any window system: ticks on
+// a 10 ms grid while changes come in, a couple of quiet ones after the
+// last, then none but a rare safety check whose period doubles while
+// nothing happens. A tick that reads other values than its predecessor
+// with no news since the tick before that (news of a change may come just
+// after the read that saw it) proves that news went missing: from then on
+// ticks run on the grid for good.
+#include <chrono>
+
+namespace platform {
+
+class TTickSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kPeriod{10};
+    static constexpr int kQuietTicks = 2;
+    static constexpr std::chrono::milliseconds kFirstCheck{500};
+    static constexpr std::chrono::milliseconds kLastCheck{8000};
+
+    // News of a change (or of one that may have happened).
+    void Changed() { news_ = true; }
+    // Whether the tick about to run is the last before sleeping, unless
+    // news comes.
+    bool LastBeforeSleep() const { return ran_ && !polling_ && !news_ && quiet_ >= kQuietTicks - 1; }
+    // A tick ran at `now`; `differs`: its values differ from the previous
+    // tick's; `watched`: news of that difference was asked for (and so
+    // should have come). Returns true when this proved news missing.
+    bool Ran(Clock::time_point now, bool differs, bool watched = true);
+    // Ticks on the grid from now on.
+    void Poll() { polling_ = true; }
+    bool Polling() const { return polling_; }
+
+    Clock::time_point Next() const;
+
+    // Whether a change read now would prove news missing.
+    bool Unexplained() const { return ran_ && !polling_ && !news_ && !newsBefore_; }
+
+    // The safety checks run so far.
+    long Checks() const { return checks_; }
+
+private:
+    static Clock::time_point GridAfter(Clock::time_point t);
+
+    bool polling_ = false;
+    bool news_ = true;  // the first tick runs at once
+    bool newsBefore_ = true;
+    bool ran_ = false;
+    Clock::time_point last_{};
+    int quiet_ = 0;
+    std::chrono::milliseconds check_ = kFirstCheck;
+    long checks_ = 0;
+};
+
+}  // namespace platform
