@@ -83,13 +83,7 @@ public:
         if (conn_ != nullptr && !xcb_connection_has_error(conn_)) {
             // Left selected, raw motion would keep arriving on a connection
             // nobody reads.
-            struct {
-                xcb_input_event_mask_t head;
-                std::uint32_t bits;
-            } none{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0};
-            xcb_input_xi_select_events(conn_, root_, 1, &none.head);
-            if (damage_ != 0)
-                xcb_damage_destroy(conn_, damage_);
+            Deselect();
             if (hole_ != 0)
                 xcb_xfixes_destroy_region(conn_, hole_);
             xcb_flush(conn_);
@@ -124,6 +118,8 @@ private:
     void Arm(int x, int y, int w, int h);
     void Listen(bool on);
     void StopWatching();
+    // No more pointer events, no damage object.
+    void Deselect();
 
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = 0;
@@ -411,6 +407,12 @@ void X11ChangeWatch::StopWatching() {
         return;
     Listen(false);
     record_.reset();
+    Deselect();
+    damage_ = 0;
+    armed_ = false;
+}
+
+void X11ChangeWatch::Deselect() {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t bits;
@@ -418,8 +420,6 @@ void X11ChangeWatch::StopWatching() {
     xcb_input_xi_select_events(conn_, root_, 1, &none.head);
     if (damage_ != 0)
         xcb_damage_destroy(conn_, damage_);
-    damage_ = 0;
-    armed_ = false;
 }
 
 }  // namespace

@@ -334,8 +334,15 @@ class Glimmet:
         """Drags the window by a point of its surface (by default the "RGB:"
         caption); its new (left, top)."""
         left, top, _, _ = self.geometry()
-        self.d.drag(left + at[0], top + at[1], dx, dy)
         want = (left + dx, top + dy)
+        # On a loaded machine the window manager may take up the move after
+        # the button is up already: the rest of the way once more.
+        for _ in range(2):
+            self.d.drag(left + at[0], top + at[1], want[0] - left, want[1] - top)
+            try:
+                return wait_for("the window at %d,%d" % want, lambda: self.geometry()[:2] == want and want, timeout=4)
+            except AssertionError:
+                left, top, _, _ = self.geometry()
         return wait_for("the window at %d,%d" % want, lambda: self.geometry()[:2] == want and want)
 
     def copy(self, key):

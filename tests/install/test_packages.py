@@ -156,9 +156,6 @@ class WindowsInstallerTest(unittest.TestCase):
     def setUpClass(cls):
         import wine
         os.environ.pop("GLIMMET_WINE_DISPLAY", None)
-        # Wine's menu integration would add the shortcut to this machine's
-        # own menus.
-        wine.WINE_ENV["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         cls.d = wine.WineDesktop()
         user = run(["wine", "cmd", "/c", "echo %USERNAME%"], env=cls.d.env).stdout.strip().splitlines()[-1]
         users = os.path.join(cls.d.env["WINEPREFIX"], "drive_c", "users", user)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 
 work=$(mktemp -d /tmp/glimmet-wine.XXXXXX)
 xvfb_pid="" openbox_pid="" server_pid=""
-export WINEPREFIX="$work/pfx" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/pfx" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 cleanup() {
   set +e

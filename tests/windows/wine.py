@@ -21,7 +21,8 @@ EXE = os.environ.get("GLIMMET_EXE", "")
 # Not Wine's own fallback of 1024 x 768, so that a run without a display
 # can't pass by accident.
 WIDTH, HEIGHT = 1280, 720
-WINE_ENV = {"WINEARCH": "win64", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# No menu integration: Wine would add shortcuts to this machine's own menus.
+WINE_ENV = {"WINEARCH": "win64", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
 
 
 class WineDesktop(Desktop):
