@@ -39,7 +39,10 @@ for purpose in "${@:-build}"; do
         python3-dbus python3-gi qt6-wayland util-linux procps
         # a headless KDE session: kwin with its XWayland and the KDE
         # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
-        kwin-wayland xdg-desktop-portal-kde qtwayland5) ;;
+        kwin-wayland xdg-desktop-portal-kde qtwayland5
+        # D-Bus calls from the tests (gdbus); the accessibility bus and a
+        # client of it, as a screen reader uses them
+        libglib2.0-bin at-spi2-core python3-pyatspi) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop
