@@ -114,7 +114,18 @@ class Session:
         except OSError:
             return ""
 
+    def _x11_socket_folder(self):
+        # XWayland's sockets go to /tmp/.X11-unix, which a desktop's boot
+        # makes world-writable and sticky; on a fresh machine nothing may
+        # have made it yet, and the compositor runs as another user.
+        if self.as_root:
+            d = "/tmp/.X11-unix"
+            os.makedirs(d, exist_ok=True)
+            os.chown(d, 0, 0)
+            os.chmod(d, 0o1777)
+
     def _bus_and_pipewire(self):
+        self._x11_socket_folder()
         self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", "--address=unix:path=%s/bus" % self.run_dir]
                    + (["--session"] if self.portal else ["--config-file=" + self._bus_without_portals()]))
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))
