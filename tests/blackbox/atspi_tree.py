@@ -20,7 +20,9 @@ def walk(acc, out):
     for child in acc:
         if child is None:
             continue
-        out.append({"role": child.getRoleName(), "name": child.name, "text": text_of(child),
+        # The role by its enum's nick ("push-button"): stable, where the
+        # display name differs between library releases.
+        out.append({"role": child.getRole().value_nick, "name": child.name, "text": text_of(child),
                     "states": sorted(pyatspi.stateToString(s) for s in child.getState().getStates())})
         walk(child, out)
 

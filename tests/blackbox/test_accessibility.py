@@ -86,7 +86,7 @@ class Accessibility(unittest.TestCase):
 
     def test_buttons_and_the_zoom(self):
         tree = wait_for("the tree", self.tree)
-        buttons = [name for role, name, _, _ in tree if role == "push button"]
+        buttons = [name for role, name, _, _ in tree if role == "push-button"]
         self.assertEqual(buttons, ["Minimize", "Help", "Close"])
         zoom = [states for role, name, _, states in tree if name == "Zoom"]
         self.assertEqual(len(zoom), 1)
