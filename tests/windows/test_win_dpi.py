@@ -20,17 +20,15 @@ class ScaledDisplayTest(unittest.TestCase):
     def setUpClass(cls):
         cls.d = session()
         cls.d.paint_root(PATCHES)
+        # Wine scales nothing itself: what a per-monitor aware program
+        # sees is the prefix's one DPI.
+        cls.d.set_dpi(144)
+        cls.addClassCleanup(cls.d.set_dpi, 96)
         cls.app = cls.start_scaled("dpi144")
 
     @classmethod
     def start_scaled(cls, name):
-        # Wine scales nothing itself: what a per-monitor aware program
-        # sees is the prefix's one DPI.
-        cls.d.set_dpi(144)
-        try:
-            return cls.d.start(os.path.join(cls.d.tmp, name))
-        finally:
-            cls.d.set_dpi(96)
+        return cls.d.start(os.path.join(cls.d.tmp, name))
 
     @classmethod
     def tearDownClass(cls):

@@ -51,12 +51,26 @@ class WineDesktop(Desktop):
         if self.own_prefix:
             self.env["WINEPREFIX"] = os.path.join(self.tmp, "pfx")
             os.makedirs(self.env["WINEPREFIX"])
-            self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._start_server()
             # While the prefix is made a box sits in the screen's centre:
             # done before anything is sampled.
             self.wine(["wineboot", "-i"], timeout=120)
+        self.dpi = None
         self.set_dpi(96)
+
+    def _start_server(self):
+        self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _stop_server(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        # Also run.sh's server, which isn't a child of this process.
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        if self.server is not None:
+            self.server.wait(10)
+            self.server = None
 
     def managed(self):
         # run.sh's desktop runs openbox of its own.
@@ -67,9 +81,17 @@ class WineDesktop(Desktop):
         return int(out) if out.isdigit() else None
 
     def set_dpi(self, dpi):
-        """The prefix's pixel density, for programs started from now on."""
+        """The prefix's pixel density, for programs started from now on.
+        Wine 10 reads it once per wineserver, so a change starts a new one:
+        no program may be running then."""
+        if dpi == self.dpi:
+            return
         self.wine(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                    "/d", str(dpi), "/f"])
+        if self.dpi is not None:
+            self._stop_server()
+            self._start_server()
+        self.dpi = dpi
 
     def set_managed(self, managed):
         """Whether the window manager manages the windows of programs
@@ -93,11 +115,8 @@ class WineDesktop(Desktop):
         if self.app is not None:
             self.app.stop()
             self.app = None
-        if self.own_prefix and "WINEPREFIX" in self.env:
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=30)
-            if self.server is not None:
-                self.server.wait(10)
+        if (self.own_prefix or self.server is not None) and "WINEPREFIX" in self.env:
+            self._stop_server()
         super().close()
 
 
