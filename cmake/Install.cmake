@@ -13,7 +13,9 @@ endif()
 
 include(GNUInstallDirs)
 
-set(GLIMMET_APP_ID org.morvent.Glimmet)
+# Lower case, as AppStream wants IDs; the metainfo names the earlier
+# org.morvent.Glimmet as the one this replaces.
+set(GLIMMET_APP_ID org.morvent.glimmet)
 set(GLIMMET_INSTALL_PROGRAMDIR "opt/glimmet" CACHE STRING
     "Folder for the executable, relative to the install prefix; the program writes glimmet.ini there")
 
@@ -110,6 +112,16 @@ install(CODE [[
   string(REPLACE "%" "%%" GLIMMET_DESKTOP_EXEC "${_exec}")
   configure_file("${GLIMMET_DESKTOP_IN}" "${GLIMMET_DESKTOP_OUT}" @ONLY)
 ]])
+# The files an install of the same prefix made under the earlier ID go, or
+# the menu would show the program twice.
+install(CODE [[
+  foreach(_old IN ITEMS applications/org.morvent.Glimmet.desktop metainfo/org.morvent.Glimmet.metainfo.xml
+                        icons/hicolor/16x16/apps/org.morvent.Glimmet.png icons/hicolor/32x32/apps/org.morvent.Glimmet.png
+                        icons/hicolor/48x48/apps/org.morvent.Glimmet.png icons/hicolor/64x64/apps/org.morvent.Glimmet.png
+                        icons/hicolor/scalable/apps/org.morvent.Glimmet.svg)
+    file(REMOVE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/${_old}")
+  endforeach()
+]])
 install(FILES "${_glimmet_pkg}/${GLIMMET_APP_ID}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 
@@ -122,7 +134,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/glimmet.svg"
         DESTINATION "${_glimmet_icon_dir}/scalable/apps"
         RENAME "${GLIMMET_APP_ID}.svg")
 
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/${GLIMMET_APP_ID}.metainfo.xml"
+configure_file("${PROJECT_SOURCE_DIR}/packaging/${GLIMMET_APP_ID}.metainfo.xml.in"
+               "${_glimmet_pkg}/${GLIMMET_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${_glimmet_pkg}/${GLIMMET_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # Say how to start it, and why the bare command may not be found yet; a

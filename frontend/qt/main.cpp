@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // No display name: the toolkit would append it to every window title,
     // and the boxes are titled "Help" and "Warning" alone.
     TApplication::setApplicationName(QStringLiteral("glimmet"));
-    TApplication::setDesktopFileName(QStringLiteral("org.morvent.Glimmet"));
+    TApplication::setDesktopFileName(QStringLiteral("org.morvent.glimmet"));
     TApplication::setQuitOnLastWindowClosed(true);
 
     QImageReader probe(QStringLiteral(":/background.jpg"), "jpeg");

@@ -21,7 +21,7 @@ CMAKE = os.environ.get("GLIMMET_CMAKE", "cmake")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "blackbox"))
 from desktop import TITLE, Desktop, wait_for  # noqa: E402
 
-APP_ID = "org.morvent.Glimmet"
+APP_ID = "org.morvent.glimmet"
 PROGRAM = "opt/glimmet/glimmet"
 LINK = "bin/glimmet"
 DESKTOP_FILE = "share/applications/%s.desktop" % APP_ID
@@ -129,9 +129,12 @@ class InstallTest(unittest.TestCase):
         print(r.stdout, end="")
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertNotRegex(r.stdout, r"(?m): (error|warning): ")
-        r = run(["appstreamcli", "validate", "--no-net", os.path.join(prefix, METAINFO)])
+        r = run(["appstreamcli", "validate", "--no-net", "--pedantic", os.path.join(prefix, METAINFO)])
         print(r.stdout, end="")
         self.assertEqual(r.returncode, 0, r.stdout)
+        # Not even a hint, but for tags newer than this validator.
+        hints = re.findall(r"(?m)^[EWIP]: \S+ (\S+)", r.stdout)
+        self.assertEqual([h for h in hints if h != "unknown-tag"], [], r.stdout)
 
     def test_user_install_runs_through_its_link_and_uninstalls_cleanly(self):
         # Characters a menu entry's Exec has to quote or escape.
@@ -236,6 +239,15 @@ class InstallTest(unittest.TestCase):
 
         self.uninstall(record)
         self.assertEqual(tree(stage), {"usr/"}, "only the folder above the prefix is left")
+
+    def test_install_over_one_under_the_earlier_id_replaces_its_files(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        earlier = [p.replace(APP_ID, "org.morvent.Glimmet") for p in sorted(INSTALLED) if APP_ID in p]
+        for path in earlier:
+            os.makedirs(os.path.dirname(os.path.join(prefix, path)), exist_ok=True)
+            open(os.path.join(prefix, path), "w").close()
+        self.install(prefix)
+        self.assertEqual(files(tree(prefix)), INSTALLED)
 
 
 if __name__ == "__main__":

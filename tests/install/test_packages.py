@@ -74,9 +74,10 @@ class ZipTest(unittest.TestCase):
 @unittest.skipUnless(os.geteuid() == 0, "installs with apt-get: needs root")
 class DebianPackageTest(unittest.TestCase):
     def test_lintian_finds_nothing(self):
-        r = run(["lintian", "--fail-on", "error,warning", "--display-info", DEB])
+        r = run(["lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", DEB])
+        print("lintian %s: %s" % (run(["lintian", "--version"]).stdout.strip(), r.stdout or "no tags"))
         self.assertEqual(r.returncode, 0, r.stdout)
-        self.assertEqual([l for l in r.stdout.splitlines() if re.match(r"[EW]: ", l)], [], r.stdout)
+        self.assertEqual([l for l in r.stdout.splitlines() if re.match(r"[EWIP]: ", l)], [], r.stdout)
 
     def test_fields_and_files(self):
         fields = run(["dpkg-deb", "-f", DEB]).stdout
@@ -87,10 +88,10 @@ class DebianPackageTest(unittest.TestCase):
         self.assertNotRegex(depends, r"-dev\b|wine|mutter|valgrind|mingw|strace")
         files = run(["dpkg-deb", "-c", DEB]).stdout
         for path in ("./usr/bin/glimmet -> ../lib/glimmet/glimmet", "./usr/lib/glimmet/glimmet",
-                     "./usr/share/applications/org.morvent.Glimmet.desktop",
-                     "./usr/share/metainfo/org.morvent.Glimmet.metainfo.xml",
-                     "./usr/share/icons/hicolor/48x48/apps/org.morvent.Glimmet.png",
-                     "./usr/share/icons/hicolor/scalable/apps/org.morvent.Glimmet.svg",
+                     "./usr/share/applications/org.morvent.glimmet.desktop",
+                     "./usr/share/metainfo/org.morvent.glimmet.metainfo.xml",
+                     "./usr/share/icons/hicolor/48x48/apps/org.morvent.glimmet.png",
+                     "./usr/share/icons/hicolor/scalable/apps/org.morvent.glimmet.svg",
                      "./usr/share/man/man1/glimmet.1.gz", "./usr/share/doc/glimmet/copyright",
                      "./usr/share/doc/glimmet/changelog.gz"):
             self.assertIn(path, files)
