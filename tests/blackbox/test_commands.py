@@ -1,5 +1,6 @@
 """The commands as a user works them: the copy keys, the help box, the
 toolbar's buttons and every way of ending the program."""
+import colorsys
 import os
 import signal
 import subprocess
@@ -29,8 +30,13 @@ def title(d, wid):
     return out.split("=", 1)[1].strip().strip('"') if "=" in out else None
 
 
-def has_colour(rows, test):
-    return any(test(*p) for row in rows for p in row)
+def blue_pixels(rows):
+    """How many pixels are of a clear blue: the information icon's hue,
+    whatever shade a toolkit release draws it in."""
+    def blue(r, g, b):
+        h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+        return 180 <= h * 360 <= 260 and s > 0.5 and v > 0.5
+    return sum(1 for row in rows for p in row if blue(*p))
 
 
 class WindowCommandsTest(unittest.TestCase):
@@ -152,9 +158,8 @@ class WindowCommandsTest(unittest.TestCase):
                 with self.subTest("the box's title"):
                     self.assertEqual(title(self.d, box), "Help")
                 x, y, w, h = self.d.geometry(box)
-                self.assertTrue(has_colour(self.d.image(x, y, min(w, 70), min(h, 70)),
-                                           lambda r, g, b: b > 150 and r < 100 and g < 150),
-                                "an information icon (blue) at the box's top left")
+                self.assertGreaterEqual(blue_pixels(self.d.image(x, y, min(w, 70), min(h, 70))), 30,
+                                        "an information icon (blue) at the box's top left")
                 # Out of the way of the main window and the patches.
                 self.d.run(["xdotool", "windowmove", "--sync", str(box), "100", "400"], check=False)
                 wait_for("the box moved", lambda: self.d.geometry(box)[1] >= 380, timeout=5)
