@@ -20,9 +20,9 @@ def walk(acc, out):
     for child in acc:
         if child is None:
             continue
-        # The role by its enum's nick ("push-button"): stable, where the
-        # display name differs between library releases.
-        out.append({"role": child.getRole().value_nick, "name": child.name, "text": text_of(child),
+        # The role's number, which the bus carries: its names differ
+        # between library releases.
+        out.append({"role": int(child.getRole()), "name": child.name, "text": text_of(child),
                     "states": sorted(pyatspi.stateToString(s) for s in child.getState().getStates())})
         walk(child, out)
 

@@ -14,6 +14,8 @@ from desktop import Desktop, wait_for
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's own interpreter, where its python3-pyatspi is installed.
 SYSTEM_PYTHON = "/usr/bin/python3"
+# AT-SPI's role numbers (AtspiRole), the same in every release.
+IMAGE, LABEL, PUSH_BUTTON = 27, 29, 43
 
 RED, TEAL = (255, 0, 0), (0, 128, 128)
 LINES = ("RGB", "HTML", "HSB", "CMYK", "Lab")
@@ -77,16 +79,16 @@ class Accessibility(unittest.TestCase):
                 raise
             for role, name, text, states in tree:
                 if name in want:
-                    self.assertEqual(role, "label", name)
+                    self.assertEqual(role, LABEL, name)
                     self.assertIn("showing", states)
             swatch = [(role, states) for role, name, _, _ in tree if name == VALUES[colour][1]]
-            self.assertEqual([r for r, _ in swatch], ["image"])
+            self.assertEqual([r for r, _ in swatch], [IMAGE])
             # The copy keys copy what a screen reader reads.
             self.assertEqual(self.app.copy("ctrl+c"), want["HTML"])
 
     def test_buttons_and_the_zoom(self):
         tree = wait_for("the tree", self.tree)
-        buttons = [name for role, name, _, _ in tree if role == "push-button"]
+        buttons = [name for role, name, _, _ in tree if role == PUSH_BUTTON]
         self.assertEqual(buttons, ["Minimize", "Help", "Close"])
         zoom = [states for role, name, _, states in tree if name == "Zoom"]
         self.assertEqual(len(zoom), 1)
@@ -94,7 +96,7 @@ class Accessibility(unittest.TestCase):
         self.app.activate()
         self.d.key("F2")
         wait_for("the zoom showing", lambda: any(
-            name == "Zoom" and role == "image" and "showing" in states for role, name, _, states in self.tree()))
+            name == "Zoom" and role == IMAGE and "showing" in states for role, name, _, states in self.tree()))
         self.d.key("F2")
 
 
