@@ -170,9 +170,10 @@ class WindowsInstallerTest(unittest.TestCase):
 
     def listed(self):
         out = os.path.join(self.d.tmp, "list.txt")
+        # Wine 10's uninstaller lists on stderr, Wine 8's on stdout.
         with open(out, "w") as f:
             subprocess.run(["wine", "uninstaller", "--list"], env=self.d.env, stdout=f,
-                           stderr=subprocess.DEVNULL, timeout=60)
+                           stderr=subprocess.STDOUT, timeout=60)
         with open(out, errors="replace") as f:
             return [l.strip() for l in f if "Glimmet" in l]
 
