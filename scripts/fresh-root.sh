@@ -10,7 +10,9 @@
 # and D-Bus buses' abstract sockets never meet the host's or another
 # root's, so several can run beside the host's tests. It reaches the
 # Debian archive through slirp4netns. Everything is removed on exit, also
-# on failure; KEEP=1 keeps the root folder (its path is printed).
+# on failure; KEEP=1 keeps the root folder (its path is printed); FILES
+# names files to copy into the root's /root first (packages built
+# elsewhere, to be checked there).
 # Needs root.
 set -euo pipefail
 usage() { echo "usage: fresh-root.sh bookworm|trixie|sid COMMAND..." >&2; exit 2; }
@@ -74,6 +76,7 @@ if [ "$suite" != sid ]; then
 fi
 # slirp4netns's resolver.
 echo 'nameserver 10.0.2.3' >"$root/etc/resolv.conf"
+for f in ${FILES:-}; do cp "$f" "$root/root/"; done
 git clone -q --no-checkout "$repo" "$root/src"
 git -C "$root/src" checkout -q --detach "$head"
 

@@ -3,7 +3,9 @@
 user under Xvfb, purged), the Windows installer under Wine (installed,
 started from its folder, listed, upgraded, removed) and the zip.
 
-Run by `make test-dist` after `make dist`; the package test needs root."""
+Run by `make test-dist` after `make dist`; the package test needs root.
+GLIMMET_DEB names another Debian package of this version to check instead
+(one built on an older release, to be checked on this one)."""
 import glob
 import os
 import pwd
@@ -30,7 +32,7 @@ def version():
 
 
 VERSION = version()
-DEB = os.path.join(DIST, "glimmet_%s_amd64.deb" % VERSION)
+DEB = os.environ.get("GLIMMET_DEB") or os.path.join(DIST, "glimmet_%s_amd64.deb" % VERSION)
 ZIP = os.path.join(DIST, "glimmet-%s-win64.zip" % VERSION)
 MSI = os.path.join(DIST, "glimmet-%s-win64.msi" % VERSION)
 
