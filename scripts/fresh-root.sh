@@ -6,7 +6,7 @@
 # and cloned the project has. SUITE is bookworm (Debian 12), trixie
 # (Debian 13) or sid (unstable). Exits with COMMAND's status.
 #
-# The root has network namespaces and mounts of its own: its X servers'
+# The root has a network namespace and mounts of its own: its X servers'
 # and D-Bus buses' abstract sockets never meet the host's or another
 # root's, so several can run beside the host's tests. It reaches the
 # Debian archive through slirp4netns. Everything is removed on exit, also
