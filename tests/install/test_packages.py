@@ -77,7 +77,7 @@ class ZipTest(unittest.TestCase):
 class DebianPackageTest(unittest.TestCase):
     def test_lintian_finds_nothing(self):
         r = run(["lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic", DEB])
-        print("lintian %s: %s" % (run(["lintian", "--version"]).stdout.strip(), r.stdout or "no tags"))
+        print("\n%s --pedantic said:\n%s" % (run(["lintian", "--version"]).stdout.strip(), r.stdout))
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertEqual([l for l in r.stdout.splitlines() if re.match(r"[EWIP]: ", l)], [], r.stdout)
 
