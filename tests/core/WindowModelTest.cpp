@@ -67,8 +67,7 @@ public:
         place.Left = left;
         place.Top = top;
     }
-    int PrimaryWidth() const override { return 1024; }
-    int PrimaryHeight() const override { return 768; }
+    core::TMonitors Monitors() const override { return {{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}}; }
     int ShowZoom(bool shown) override {
         calls.push_back(shown ? "Zoom shown" : "Zoom hidden");
         place.Height = shown ? 289 : 154;
@@ -77,7 +76,6 @@ public:
     void SetZoom(const core::TZoomBlock& block) override {
         calls.push_back("Zoom " + std::to_string(block[core::kZoomMiddle * core::kZoomPixels + core::kZoomMiddle]));
     }
-    core::TRect WorkArea() const override { return {0, 0, 1024, 768}; }
     void StartTimer(int ms) override { calls.push_back("Timer " + std::to_string(ms)); }
     void StopTimer() override { calls.push_back("Timer off"); }
     void WatchDescriptor(int fd) override { calls.push_back("Watch " + std::to_string(fd)); }
