@@ -38,7 +38,7 @@ WindowPos DefaultPlace(const TMonitors& monitors, int windowWidth, int windowHei
     return p;
 }
 
-int GripSide(int windowWidth) { return (48 * windowWidth + kFormWidth - 1) / kFormWidth; }
+int GripSide(int windowWidth) { return (32 * windowWidth + kFormWidth - 1) / kFormWidth; }
 
 bool Shows(const TMonitors& monitors, std::int64_t left, std::int64_t top, int windowWidth, int faceHeight) {
     const int grip = GripSide(windowWidth);

@@ -28,9 +28,10 @@ const TMonitor* PrimaryOf(const TMonitors& monitors);
 // no monitors.
 WindowPos DefaultPlace(const TMonitors& monitors, int windowWidth, int windowHeight);
 
-// The side of the square of the window's face a monitor has to show: a
-// third of the face's width and more, 48 px at 96 dpi, enough to see the
-// window and always holding a point it can be dragged by.
+// The side of the square of the window's face a monitor has to show: 32 px
+// at 96 dpi, growing with the window. Enough to see the window by, and as
+// a monitor cuts the window at its edges, such a square always holds a
+// point of the face it can be dragged by.
 int GripSide(int windowWidth);
 
 // Whether one monitor shows a grip of the face (the window's top

@@ -11,7 +11,7 @@ import unittest
 from desktop import Desktop, wait_for
 
 FACE = 135 * 154
-GRIP = 48 * 48
+GRIP = 32 * 32
 
 # Layouts: the screen's size and its monitors (name, w, h, x, y, primary).
 LAYOUTS = {

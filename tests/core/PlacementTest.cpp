@@ -36,20 +36,20 @@ TEST(Placement, AStoredPlaceStaysWhereAMonitorShowsAGripOfTheFace) {
         std::int32_t top, left;
         std::int32_t wantTop, wantLeft;
     };
-    // The default place: Top 566, Left 841. The grip: 48 x 48 px.
+    // The default place: Top 566, Left 841. The grip: 32 x 32 px.
     for (const Case& c : {
              Case{"single", 10, 20, 10, 20},
              Case{"single", 2000, 20, 566, 20},       // beyond the bottom: the default Top
              Case{"single", 10, 2000, 10, 841},       // beyond the right: the default Left
              Case{"single", 767, 20, 566, 841},       // only its top row shown
              Case{"single", -500, 100, 566, 841},     // out of sight above
-             Case{"single", -106, 100, -106, 100},    // its bottom 48 rows shown
-             Case{"single", -107, 100, 566, 841},     // 47
-             Case{"single", 720, -87, 720, -87},      // 48 x 48 at the bottom-left corner
-             Case{"single", 721, 100, 566, 841},
-             Case{"single", 100, -88, 566, 841},
-             Case{"single", 100, 976, 100, 976},      // 48 columns at the right edge
-             Case{"single", 100, 977, 566, 841},       // 47, and 977 is no far edge
+             Case{"single", -122, 100, -122, 100},    // its bottom 32 rows shown
+             Case{"single", -123, 100, 566, 841},     // 31
+             Case{"single", 736, -103, 736, -103},    // 32 x 32 at the bottom-left corner
+             Case{"single", 737, 100, 566, 841},
+             Case{"single", 100, -104, 566, 841},
+             Case{"single", 100, 992, 100, 992},      // 32 columns at the right edge
+             Case{"single", 100, 993, 566, 841},      // 31, and 993 is no far edge
              Case{"single", -70000, -40000, 566, 841},  // beyond X11's 16-bit coordinates
              Case{"single", INT_MIN, INT_MIN, 566, 841},
              Case{"single", INT_MAX, INT_MAX, 566, 841},
@@ -75,15 +75,15 @@ TEST(Placement, AStoredPlaceStaysWhereAMonitorShowsAGripOfTheFace) {
 }
 
 TEST(Placement, TheGripGrowsWithTheWindowAndTheZoomNeverCounts) {
-    EXPECT_EQ(core::GripSide(135), 48);
-    EXPECT_EQ(core::GripSide(203), 73);  // 150 %
-    EXPECT_EQ(core::GripSide(270), 96);  // 200 %
+    EXPECT_EQ(core::GripSide(135), 32);
+    EXPECT_EQ(core::GripSide(203), 49);  // 150 %
+    EXPECT_EQ(core::GripSide(270), 64);  // 200 %
     const core::TMonitors single = kLayouts.at("single");
-    EXPECT_TRUE(core::Shows(single, 100, 768 - 73, 203, 231));
-    EXPECT_FALSE(core::Shows(single, 100, 768 - 72, 203, 231));
+    EXPECT_TRUE(core::Shows(single, 100, 768 - 49, 203, 231));
+    EXPECT_FALSE(core::Shows(single, 100, 768 - 48, 203, 231));
     // With the zoom: the face's bottom rows, not the zoom's, are the grip.
-    EXPECT_FALSE(core::Shows(single, 100, -120, 135, 154));
-    const core::WindowPos p = core::PlaceWindow(single, {-120, 100}, 135, 289, 154);
+    EXPECT_FALSE(core::Shows(single, 100, -125, 135, 154));
+    const core::WindowPos p = core::PlaceWindow(single, {-125, 100}, 135, 289, 154);
     EXPECT_EQ(p.Top, 768 - 289 - 48);
     EXPECT_EQ(p.Left, 841);
 }
