@@ -139,7 +139,7 @@ int PrimaryHeight() { return PrimarySize().height(); }
 
 // RandR 1.5's monitors (those xrandr --setmonitor makes among them), else
 // the root as one; the work areas from the toolkit's screens at the same
-// place, as it reads the desktop's panels.
+// corner, as it reads the desktop's panels.
 std::vector<Monitor> Monitors() {
     std::vector<Monitor> all;
     const QPoint o = x11::PrimaryOrigin();
@@ -169,9 +169,10 @@ std::vector<Monitor> Monitors() {
         // Unmarked, the toolkit's primary is the one at the origin.
         if (!primary && m.Bounds.Left == 0 && m.Bounds.Top == 0)
             m.Primary = primary = true;
+        // By the corner, which the toolkit keeps in device pixels; its
+        // size of a scaled monitor is rounded.
         for (const QScreen* s : QGuiApplication::screens()) {
-            const QRect device(s->geometry().topLeft() - o, DeviceSize(s));
-            if (device != QRect(m.Bounds.Left, m.Bounds.Top, m.Bounds.Width, m.Bounds.Height))
+            if (s->geometry().topLeft() - o != QPoint(m.Bounds.Left, m.Bounds.Top))
                 continue;
             const QRect a = s->availableGeometry();
             const ScreenPoint tl = ToDesktop(a.topLeft());
