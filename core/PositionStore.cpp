@@ -30,12 +30,11 @@ std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int 
     return left >= screenWidth ? defaultLeft : left;
 }
 
-WindowPos RestorePosition(const std::string& iniPath, int screenWidth, int screenHeight, int windowWidth,
-                          int windowHeight) {
-    const WindowPos def = DefaultPosition(screenWidth, screenHeight, windowWidth, windowHeight);
+WindowPos ReadPosition(const std::string& iniPath, WindowPos def) {
+    const platform::TIniFile ini(iniPath);
     WindowPos p;
-    p.Top = ReadTop(iniPath, def.Top, screenHeight);
-    p.Left = ReadLeft(iniPath, def.Left, screenWidth);
+    p.Top = ini.ReadInteger(kSection, "Top", def.Top);
+    p.Left = ini.ReadInteger(kSection, "Left", def.Left);
     return p;
 }
 

@@ -24,10 +24,9 @@ WindowPos DefaultPosition(int screenWidth, int screenHeight, int windowWidth, in
 std::int32_t ReadTop(const std::string& iniPath, std::int32_t defaultTop, int screenHeight);
 std::int32_t ReadLeft(const std::string& iniPath, std::int32_t defaultLeft, int screenWidth);
 
-// Where the window opens: the stored Top, then the stored Left, each
-// checked as above against the defaults for a window of that real size.
-WindowPos RestorePosition(const std::string& iniPath, int screenWidth, int screenHeight, int windowWidth,
-                          int windowHeight);
+// The stored place as it is, each coordinate the default's where none is
+// stored or it doesn't convert. Never throws.
+WindowPos ReadPosition(const std::string& iniPath, WindowPos def);
 
 // Writes Top and Left by one change of the file: afterwards it holds both
 // new values or, when this throws the INI exception, the old ones.

@@ -49,6 +49,11 @@ void TWindowModel::Schedule() {
     timerMs_ = ms;
 }
 
+namespace {
+// The face's height: the zoom below it is a square as wide as the window.
+int FaceHeight(const TRect& window, bool zoom) { return zoom ? window.Height - window.Width : window.Height; }
+}  // namespace
+
 void TWindowModel::Restore() {
     zoomStored_ = ReadZoom(iniPath_);
     if (zoomStored_) {
@@ -58,11 +63,24 @@ void TWindowModel::Restore() {
     }
     // By the window's real size on the screen.
     const TRect real = host_.Place();
-    const WindowPos p =
-        RestorePosition(iniPath_, host_.PrimaryWidth(), host_.PrimaryHeight(), real.Width, real.Height);
+    const TMonitors monitors = host_.Monitors();
+    const WindowPos stored = ReadPosition(iniPath_, DefaultPlace(monitors, real.Width, real.Height));
+    const WindowPos p = PlaceWindow(monitors, stored, real.Width, real.Height, FaceHeight(real, zoomStored_));
     host_.MoveTo(p.Left, p.Top);
     if (zoomStored_)
         FitZoom(host_.Place().Height);
+}
+
+void TWindowModel::OnMonitorsChanged() {
+    const TRect place = host_.Place();
+    const TMonitors monitors = host_.Monitors();
+    const int face = FaceHeight(place, tick_.ZoomShown());
+    if (Shows(monitors, place.Left, place.Top, place.Width, face))
+        return;
+    const WindowPos p = PlaceWindow(monitors, {place.Top, place.Left}, place.Width, place.Height, face);
+    host_.MoveTo(p.Left, p.Top);
+    if (tick_.ZoomShown())
+        FitZoom(place.Height);
 }
 
 void TWindowModel::ShowZoom(bool shown) {
@@ -77,7 +95,7 @@ void TWindowModel::FitZoom(int height) {
     // Grown near the bottom edge, the window moves up to keep the zoom on
     // the monitor it is on.
     const TRect place = host_.Place();
-    const std::int32_t top = TopToFit(place.Top, place.Left, height, host_.WorkArea());
+    const std::int32_t top = ZoomTop(host_.Monitors(), {place.Left, place.Top, place.Width, height});
     if (top != place.Top)
         host_.MoveTo(place.Left, top);
 }

@@ -12,6 +12,7 @@
 #include "colour/ColorObject.h"
 #include "core/Actions.h"
 #include "core/Layout.h"
+#include "core/Placement.h"
 #include "core/PositionStore.h"
 #include "core/Tick.h"
 #include "core/Zoom.h"
@@ -37,16 +38,13 @@ public:
     // is minimised, the place it comes back to.
     virtual TRect Place() const = 0;
     virtual void MoveTo(int left, int top) = 0;
-    // The primary monitor's size in device pixels.
-    virtual int PrimaryWidth() const = 0;
-    virtual int PrimaryHeight() const = 0;
+    // The desktop's monitors in device pixels, at least one.
+    virtual TMonitors Monitors() const = 0;
     // Grows the window by the zoom area below its face, or shrinks it
     // back, keeping its top-left corner; returns its new real height.
     virtual int ShowZoom(bool shown) = 0;
     // The zoom's pixels changed: draw them.
     virtual void SetZoom(const TZoomBlock& block) = 0;
-    // The work area (without panels) of the monitor the window is on.
-    virtual TRect WorkArea() const = 0;
     // The sampling timer: OnTick after ms and every ms after that, until
     // started anew or stopped. kTickPeriodMs may be raised to the
     // toolkit's shortest period.
@@ -84,8 +82,11 @@ public:
     const std::optional<colour::TColor>& Swatch() const { return swatch_; }
 
     // Shows the zoom as it was left, and moves the window where it was
-    // left (or to its default place).
+    // left where a monitor shows it (PlaceWindow).
     void Restore();
+    // Monitors were added, removed or moved: a window no monitor shows any
+    // more comes back onto one.
+    void OnMonitorsChanged();
     // Keeps where the window is and, when it changed, whether the zoom is
     // shown, once: later calls do nothing. Throws the INI exception when
     // the file can't be written.

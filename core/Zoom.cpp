@@ -75,14 +75,15 @@ void TZoomPicture::Render(std::uint32_t* out, std::size_t stride, const TZoomBlo
     }
 }
 
-std::int32_t TopToFit(std::int32_t top, std::int32_t left, int windowHeight, const TRect& monitor) {
-    const std::int64_t bottom = std::int64_t{monitor.Top} + monitor.Height;
-    if (left < monitor.Left || left >= std::int64_t{monitor.Left} + monitor.Width || top < monitor.Top ||
-        top >= bottom)
-        return top;
-    if (top + std::int64_t{windowHeight} <= bottom)
-        return top;
-    return static_cast<std::int32_t>(std::max<std::int64_t>(monitor.Top, bottom - windowHeight));
+std::int32_t ZoomTop(const TMonitors& monitors, const TRect& window) {
+    const TMonitor* m = MonitorOf(monitors, window);
+    if (m == nullptr)
+        return window.Top;
+    const std::int64_t bottom = std::int64_t{m->Work.Top} + m->Work.Height;
+    if (window.Top + std::int64_t{window.Height} <= bottom)
+        return window.Top;
+    const std::int64_t fit = std::max<std::int64_t>(m->Work.Top, bottom - window.Height);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(window.Top, fit));
 }
 
 bool ReadZoom(const std::string& iniPath) {

@@ -9,6 +9,7 @@
 #include "colour/ColorObject.h"
 #include "core/Actions.h"
 #include "core/Layout.h"
+#include "core/Placement.h"
 
 namespace core {
 
@@ -57,10 +58,11 @@ private:
     std::array<int, kZoomPixels + 1> edges_{};
 };
 
-// The window's top after the zoom is shown: moved up just enough that the
-// window ends above the bottom of the monitor area it starts on (never
-// above that area's top). Unchanged where it fits or starts elsewhere.
-std::int32_t TopToFit(std::int32_t top, std::int32_t left, int windowHeight, const TRect& monitor);
+// The window's top with the zoom shown: moved up just enough that the
+// window ends above the bottom of the work area of the monitor it is on
+// (MonitorOf), never above that area's top. Unchanged where it fits or no
+// monitor holds any of it.
+std::int32_t ZoomTop(const TMonitors& monitors, const TRect& window);
 
 // [View] Zoom in the INI file: whether the zoom is shown at start. Reading
 // never throws; storing throws the INI exception.

@@ -22,6 +22,7 @@
 #include "frontend/qt/ValueLabel.h"
 #include "frontend/qt/ZoomView.h"
 #include "platform/Desktop.h"
+#include "platform/Monitors.h"
 #include "platform/WindowGeometry.h"
 
 namespace {
@@ -123,6 +124,7 @@ TMainForm::TMainForm(QWidget* parent)
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     model_->Start();
+    WatchMonitors();
 
     try {
         FormCreate();
@@ -294,8 +296,33 @@ core::TRect TMainForm::Place() const {
 
 void TMainForm::MoveTo(int left, int top) { platform::MoveWindow(*this, {left, top}); }
 
-int TMainForm::PrimaryWidth() const { return platform::PrimaryWidth(); }
-int TMainForm::PrimaryHeight() const { return platform::PrimaryHeight(); }
+core::TMonitors TMainForm::Monitors() const { return core::ToMonitors(platform::Monitors()); }
+
+// The toolkit follows the desktop's monitors; one check of the window's
+// place after each burst of its news.
+void TMainForm::WatchMonitors() {
+    const auto changed = [this] {
+        if (monitorsChanged_)
+            return;
+        monitorsChanged_ = true;
+        QTimer::singleShot(0, this, [this] {
+            monitorsChanged_ = false;
+            model_->OnMonitorsChanged();
+        });
+    };
+    const auto watch = [this, changed](QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, changed);
+        connect(s, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* s) {
+        watch(s);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
+}
 
 int TMainForm::ShowZoom(bool shown) {
     // The toolkit's scaled resize may round the window's device place away:
@@ -309,16 +336,6 @@ int TMainForm::ShowZoom(bool shown) {
 }
 
 void TMainForm::SetZoom(const core::TZoomBlock& block) { zoomView_->SetBlock(block); }
-
-core::TRect TMainForm::WorkArea() const {
-    const QScreen* s = screen();
-    if (s == nullptr)
-        return {0, 0, PrimaryWidth(), PrimaryHeight()};
-    const QRect a = s->availableGeometry();
-    const platform::ScreenPoint tl = platform::ToDesktop(a.topLeft());
-    const platform::ScreenPoint br = platform::ToDesktop(a.bottomRight() + QPoint(1, 1));
-    return {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y};
-}
 
 // Dragging by the window's own surface. Labels and the picture pass their
 // presses on to the window; the swatch and the toolbar keep theirs.

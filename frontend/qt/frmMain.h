@@ -43,17 +43,16 @@ private:
     void SetSwatch(colour::TColor colour) override;
     core::TRect Place() const override;
     void MoveTo(int left, int top) override;
-    int PrimaryWidth() const override;
-    int PrimaryHeight() const override;
+    core::TMonitors Monitors() const override;
     int ShowZoom(bool shown) override;
     void SetZoom(const core::TZoomBlock& block) override;
-    core::TRect WorkArea() const override;
     void StartTimer(int ms) override;
     void StopTimer() override;
     void WatchDescriptor(int fd) override;
 
     void BuildChildren();
     void BuildActions();
+    void WatchMonitors();
 
     std::unique_ptr<core::TWindowModel> model_;
     std::array<TValueLabel*, core::kValueLines> lines_{};
@@ -67,5 +66,6 @@ private:
 
     // Dragging by hand where the window manager offers no move.
     bool dragging_ = false;
+    bool monitorsChanged_ = false;  // a check of the window's place is due
     QPoint dragOffset_;
 };

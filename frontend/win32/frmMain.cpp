@@ -160,15 +160,6 @@ void TMainForm::SetZoom(const core::TZoomBlock& block) {
     ::InvalidateRect(Handle(), &area, FALSE);
 }
 
-core::TRect TMainForm::WorkArea() const {
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    if (!::GetMonitorInfoW(::MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &mi))
-        return {0, 0, PrimaryWidth(), PrimaryHeight()};
-    const RECT& a = mi.rcWork;
-    return {a.left, a.top, a.right - a.left, a.bottom - a.top};
-}
-
 RECT TMainForm::ZoomArea() const {
     const core::TRect r = core::ZoomRect(dpi_);
     return RECT{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
@@ -337,6 +328,10 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         // Left and Top stay the place the window comes back to.
         if (!::IsIconic(Handle()))
             ::GetWindowRect(Handle(), &place_);
+        break;
+    case WM_DISPLAYCHANGE:
+        if (model_)
+            model_->OnMonitorsChanged();
         break;
     case WM_DPICHANGED: {
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);

@@ -50,11 +50,9 @@ private:
         return {place_.left, place_.top, place_.right - place_.left, place_.bottom - place_.top};
     }
     void MoveTo(int left, int top) override;
-    int PrimaryWidth() const override { return platform::PrimaryWidth(); }
-    int PrimaryHeight() const override { return platform::PrimaryHeight(); }
+    core::TMonitors Monitors() const override { return core::ToMonitors(platform::Monitors()); }
     int ShowZoom(bool shown) override;
     void SetZoom(const core::TZoomBlock& block) override;
-    core::TRect WorkArea() const override;
     void StartTimer(int ms) override;
     void StopTimer() override;
     // The watch here has no descriptor: never called.

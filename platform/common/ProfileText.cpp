@@ -165,10 +165,107 @@ EditError CheckNames(std::string_view section, std::string_view key, std::string
     return EditError::None;
 }
 
-bool IsUtf16(std::string_view text)
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+bool IsUtf16Le(std::string_view text) { return text.substr(0, 2) == kUtf16LeBom; }
+bool IsUtf16Be(std::string_view text) { return text.substr(0, 2) == "\xFE\xFF"; }
+
+void AppendUtf8(std::string& out, std::uint32_t c)
 {
-    const std::string_view head = text.substr(0, 2);
-    return head == "\xFF\xFE" || head == "\xFE\xFF";
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 LE text after its mark as UTF-8, for the byte rules above. A lone
+// surrogate keeps a three-byte form of its own, so that every unit comes
+// back as it was; an odd last byte is left in `odd`.
+std::string FromUtf16Le(std::string_view units, std::string& odd)
+{
+    std::string out;
+    out.reserve(units.size());
+    const auto unit = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(units[i])) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(units[i + 1])) << 8);
+    };
+    const std::size_t whole = units.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < whole; i += 2) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 2 < whole) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, u);
+    }
+    odd = std::string(units.substr(whole));
+    return out;
+}
+
+// The way back, for text FromUtf16Le made and valid UTF-8 put into it.
+std::string ToUtf16Le(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto put = [&](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// Whether s is UTF-8 as a UTF-16 file can hold it: no surrogates, nothing
+// overlong.
+bool IsUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b < 0xE0) ? 2 : (b >= 0xE0 && b < 0xF0) ? 3
+                              : (b >= 0xF0 && b < 0xF5)               ? 4
+                                                                      : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 int HexDigit(char c)
@@ -194,6 +291,10 @@ std::int32_t FromTwosComplement(std::uint32_t bits)
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
                                      std::string_view key)
 {
+    if (IsUtf16Le(text)) {
+        std::string odd;
+        return FindValue(FromUtf16Le(text.substr(kUtf16LeBom.size()), odd), section, key);
+    }
     section = Trim(section);
     key = Trim(key);
     if (section.empty() || key.empty())
@@ -270,8 +371,20 @@ EditResult SetValue(std::string_view text, std::string_view section, std::string
     result.error = CheckNames(section, key, value);
     if (result.error != EditError::None)
         return result;
-    if (IsUtf16(text)) {
+    if (IsUtf16Be(text)) {
         result.error = EditError::UnsupportedEncoding;
+        return result;
+    }
+    if (IsUtf16Le(text)) {
+        // Edited as UTF-8 and stored back in the file's own form.
+        if (!IsUtf8(section) || !IsUtf8(key) || !IsUtf8(value)) {
+            result.error = EditError::UnsupportedEncoding;
+            return result;
+        }
+        std::string odd;
+        result = SetValue(FromUtf16Le(text.substr(kUtf16LeBom.size()), odd), section, key, value);
+        if (result.error == EditError::None)
+            result.text = std::string(kUtf16LeBom) + ToUtf16Le(result.text) + odd;
         return result;
     }
 

@@ -6,6 +6,9 @@
 // How a file is read:
 // - Lines end at LF, CR LF or a lone CR. A UTF-8 byte order mark at the very
 //   start is skipped.
+// - A file that starts with the UTF-16 LE byte order mark (the form the
+//   Windows profile routines read and write as Unicode) is UTF-16 LE text:
+//   its rules are those below, and an edit keeps it in that form.
 // - A line whose first non-blank byte is "[" and which holds a "]" starts a
 //   section; its name is what lies between the "[" and the first "]".
 // - A line whose first non-blank byte is ";" is a comment.
@@ -53,7 +56,7 @@ enum class EditError {
     BadSection,           // empty, or holds a line break, NUL or "]"
     BadKey,               // empty, holds a line break, NUL or "=", or starts with "[" or ";"
     BadValue,             // holds a line break or NUL
-    UnsupportedEncoding,  // a UTF-16 file: adding single bytes would ruin it
+    UnsupportedEncoding,  // a UTF-16 BE file, or names or value that aren't UTF-8 for a UTF-16 LE one
 };
 
 struct EditResult {

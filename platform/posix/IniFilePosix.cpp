@@ -639,7 +639,7 @@ void TIniFile::WriteStrings(const std::string& section,
         case profile::EditError::BadValue:
             Fail(target, "a value with line breaks or NUL can't be stored");
         case profile::EditError::UnsupportedEncoding:
-            Fail(target, "is UTF-16 text, which is not supported");
+            Fail(target, "is UTF-16 text in a form that is not supported (big-endian, or a name or value that isn't UTF-8)");
         }
         text = std::move(edit.text);
     }

@@ -54,6 +54,16 @@ std::wstring ProfilePath(const std::string& name) {
     return extended;
 }
 
+// A file bigger than any profile file is something else: the profile
+// routines would read it for ever. Not read, and never written.
+bool TooLarge(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a))
+        return false;
+    const unsigned long long size = (static_cast<unsigned long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    return size > profile::kMaxFileSize;
+}
+
 bool HasAny(std::string_view s, std::string_view bytes) { return s.find_first_of(bytes) != std::string_view::npos; }
 
 std::string_view Trimmed(std::string_view s) {
@@ -87,10 +97,13 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
     try {
+        const std::wstring path = ProfilePath(FFileName);
+        if (TooLarge(path))
+            return def;
         std::vector<wchar_t> buffer(profile::kMaxValueLength + 1);
         const DWORD length = ::GetPrivateProfileStringW(
             win32::Widen(section).c_str(), win32::Widen(key).c_str(), win32::Widen(def).c_str(), buffer.data(),
-            static_cast<DWORD>(buffer.size()), ProfilePath(FFileName).c_str());
+            static_cast<DWORD>(buffer.size()), path.c_str());
         return win32::Narrow(std::wstring_view(buffer.data(), length));
     } catch (const std::exception&) {  // out of memory: reading never fails
         return def;
@@ -106,6 +119,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     if (const char* what = Unstorable(section, key, value))
         throw EIniFileException("Profile file \"" + FFileName + "\": the " + what + " can't be stored");
     const std::wstring path = ProfilePath(FFileName);
+    if (TooLarge(path))
+        throw EIniFileException("Profile file \"" + FFileName + "\" is too large to be one");
     if (!::WritePrivateProfileStringW(win32::Widen(section).c_str(), win32::Widen(key).c_str(),
                                       win32::Widen(value).c_str(), path.c_str())) {
         const DWORD error = ::GetLastError();

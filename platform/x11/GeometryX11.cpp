@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Monitors.h"
 #include "platform/WindowGeometry.h"
 #include "platform/x11/Connection.h"
 
@@ -135,6 +136,54 @@ QSize PrimarySize() {
 
 int PrimaryWidth() { return PrimarySize().width(); }
 int PrimaryHeight() { return PrimarySize().height(); }
+
+// RandR 1.5's monitors (those xrandr --setmonitor makes among them), else
+// the root as one; the work areas from the toolkit's screens at the same
+// corner, as it reads the desktop's panels.
+std::vector<Monitor> Monitors() {
+    std::vector<Monitor> all;
+    const QPoint o = x11::PrimaryOrigin();
+    xcb_connection_t* c = x11::SamplingConnection();
+    if (c != nullptr) {
+        XcbReply<xcb_randr_get_monitors_reply_t> r(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11::DefaultRoot(c), 1), nullptr));
+        for (auto it = r ? xcb_randr_get_monitors_monitors_iterator(r.get()) : xcb_randr_monitor_info_iterator_t{};
+             it.rem; xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* m = it.data;
+            if (m->width == 0 || m->height == 0)
+                continue;
+            const MonitorRect b{m->x - o.x(), m->y - o.y(), m->width, m->height};
+            all.push_back({b, b, m->primary != 0});
+        }
+    }
+    if (all.empty()) {
+        const xcb_screen_t* s = x11::SamplingScreen();
+        const MonitorRect b = s != nullptr ? MonitorRect{-o.x(), -o.y(), s->width_in_pixels, s->height_in_pixels}
+                                           : MonitorRect{0, 0, PrimaryWidth(), PrimaryHeight()};
+        all.push_back({b, b, true});
+    }
+    bool primary = false;
+    for (const Monitor& m : all)
+        primary = primary || m.Primary;
+    for (Monitor& m : all) {
+        // Unmarked, the toolkit's primary is the one at the origin.
+        if (!primary && m.Bounds.Left == 0 && m.Bounds.Top == 0)
+            m.Primary = primary = true;
+        // By the corner, which the toolkit keeps in device pixels; its
+        // size of a scaled monitor is rounded.
+        for (const QScreen* s : QGuiApplication::screens()) {
+            if (s->geometry().topLeft() - o != QPoint(m.Bounds.Left, m.Bounds.Top))
+                continue;
+            const QRect a = s->availableGeometry();
+            const ScreenPoint tl = ToDesktop(a.topLeft());
+            const ScreenPoint br = ToDesktop(a.bottomRight() + QPoint(1, 1));
+            if (br.X > tl.X && br.Y > tl.Y)
+                m.Work = {tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y};
+            break;
+        }
+    }
+    return all;
+}
 
 namespace {
 

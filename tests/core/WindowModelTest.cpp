@@ -67,8 +67,8 @@ public:
         place.Left = left;
         place.Top = top;
     }
-    int PrimaryWidth() const override { return 1024; }
-    int PrimaryHeight() const override { return 768; }
+    core::TMonitors monitors{{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}};
+    core::TMonitors Monitors() const override { return monitors; }
     int ShowZoom(bool shown) override {
         calls.push_back(shown ? "Zoom shown" : "Zoom hidden");
         place.Height = shown ? 289 : 154;
@@ -77,7 +77,6 @@ public:
     void SetZoom(const core::TZoomBlock& block) override {
         calls.push_back("Zoom " + std::to_string(block[core::kZoomMiddle * core::kZoomPixels + core::kZoomMiddle]));
     }
-    core::TRect WorkArea() const override { return {0, 0, 1024, 768}; }
     void StartTimer(int ms) override { calls.push_back("Timer " + std::to_string(ms)); }
     void StopTimer() override { calls.push_back("Timer off"); }
     void WatchDescriptor(int fd) override { calls.push_back("Watch " + std::to_string(fd)); }
@@ -279,6 +278,31 @@ TEST(WindowModel, OpensWhereItWasLeftAndStoresItsPlaceOnce) {
     Window again(false, folder.Ini());
     again.model->Restore();
     EXPECT_EQ(again.host.calls, (std::vector<std::string>{"MoveTo -20,30"}));
+}
+
+TEST(WindowModel, AWindowNoMonitorShowsAfterAChangeComesBack) {
+    TempFolder folder;
+    std::ofstream(folder.Ini(), std::ios::binary) << "[Pos]\nTop=100\nLeft=1500\n[View]\nZoom=1\n";
+    Window w(false, folder.Ini());
+    const core::TMonitor right{{1024, 0, 1280, 1024}, {1024, 0, 1280, 1024}, false};
+    w.host.monitors.push_back(right);
+    w.model->Restore();
+    EXPECT_EQ(w.host.calls.back(), "MoveTo 1500,100") << "on the right monitor";
+    w.host.calls.clear();
+    w.model->OnMonitorsChanged();
+    EXPECT_TRUE(w.host.calls.empty()) << "still shown: stays";
+    // The right monitor moves below the primary, then goes.
+    w.host.monitors.back().Bounds = {0, 768, 1280, 1024};
+    w.host.monitors.back().Work = w.host.monitors.back().Bounds;
+    w.model->OnMonitorsChanged();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"MoveTo 841,100"}));
+    w.host.calls.clear();
+    w.host.place.Top = 1700;
+    w.model->OnMonitorsChanged();
+    EXPECT_TRUE(w.host.calls.empty());
+    w.host.monitors.pop_back();
+    w.model->OnMonitorsChanged();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"MoveTo 841,431"})) << "the default place, zoom and all";
 }
 
 TEST(WindowModel, AFailedStoreThrowsTheIniException) {

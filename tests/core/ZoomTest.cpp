@@ -140,7 +140,7 @@ TEST(Zoom, PixelsBeyondTheScreenAreStripedNotAColour) {
 }
 
 TEST(Zoom, TopMovesUpOnlyAsFarAsTheZoomNeeds) {
-    const core::TRect monitor{0, 0, 1024, 768};
+    const core::TMonitors monitor{{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}};
     struct Case {
         std::int32_t top, left;
         int height;
@@ -155,8 +155,9 @@ TEST(Zoom, TopMovesUpOnlyAsFarAsTheZoomNeeds) {
              Case{-500, 0, 289, -500},   // above the monitor: not on it
              Case{566, 1100, 289, 566},  // on another monitor
          })
-        EXPECT_EQ(core::TopToFit(c.top, c.left, c.height, monitor), c.want) << c.top << "," << c.left;
-    EXPECT_EQ(core::TopToFit(700, 1100, 289, {1024, 200, 800, 600}), 511);
+        EXPECT_EQ(core::ZoomTop(monitor, {c.left, c.top, 135, c.height}), c.want) << c.top << "," << c.left;
+    const core::TRect other{1024, 200, 800, 600};
+    EXPECT_EQ(core::ZoomTop({{other, other, false}}, {1100, 700, 135, 289}), 511);
 }
 
 TEST(Zoom, TheTickReadsTheBlockOnlyWhileShown) {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 using namespace std::string_literals;
 
@@ -25,6 +26,15 @@ struct EditCase {
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 // Sets Pos/Top to 566.
+// ASCII text as UTF-16 LE, with its mark unless told.
+std::string U16(std::string_view ascii, bool mark = true)
+{
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (const char c : ascii)
+        out.append({c, '\0'});
+    return out;
+}
+
 EditCase Top566(std::string name, std::string before, std::string after)
 {
     return {std::move(name), std::move(before), "Pos", "Top", "566", EditError::None, std::move(after)};
@@ -89,6 +99,12 @@ const EditCase kEditCases[] = {
     // Byte order marks and NUL bytes.
     Top566("utf8_byte_order_mark_kept", "\xEF\xBB\xBF[Pos]\nTop=1\n", "\xEF\xBB\xBF[Pos]\nTop=566\n"),
     Top566("only_byte_order_mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Pos]\nTop=566\n"),
+    Top566("utf16_le_value_replaced", U16("[Pos]\r\nTop=1\r\nLeft=2\r\n"), U16("[Pos]\r\nTop=566\r\nLeft=2\r\n")),
+    Top566("utf16_le_section_appended", U16("[A]\r\nx=1\r\n"), U16("[A]\r\nx=1\r\n[Pos]\r\nTop=566\r\n")),
+    Top566("utf16_le_only_mark", "\xFF\xFE", U16("[Pos]\nTop=566\n")),
+    // A lone surrogate, a pair, a Latin letter and an odd last byte: all kept.
+    Top566("utf16_le_every_unit_kept", U16("[A]\nx=") + "\x00\xD8\x3D\xD8\x00\xDE\xE9\x00"s + U16("\n", false) + "A",
+           U16("[A]\nx=") + "\x00\xD8\x3D\xD8\x00\xDE\xE9\x00"s + U16("\n[Pos]\nTop=566\n", false) + "A"),
     Top566("nul_bytes_kept", "\0\0\n[A]\0\nx=\0\n"s, "\0\0\n[A]\0\nx=\0\n[Pos]\nTop=566\n"s),
 
     // Names are written trimmed; values as given.
@@ -109,7 +125,8 @@ const EditCase kEditCases[] = {
     Refused("line_break_in_value", "", "Pos", "Top", "5\n6", EditError::BadValue),
     Refused("cr_in_value", "", "Pos", "Top", "5\r", EditError::BadValue),
     Refused("nul_in_value", "", "Pos", "Top", "5\0"s, EditError::BadValue),
-    Refused("utf16_little_endian_file", "\xFF\xFE[\0P\0]\0"s, "Pos", "Top", "1", EditError::UnsupportedEncoding),
+    Refused("utf16_little_endian_file_non_utf8_value", "\xFF\xFE[\0P\0]\0"s, "Pos", "Top", "\xFF",
+            EditError::UnsupportedEncoding),
     Refused("utf16_big_endian_file", "\xFE\xFF\0[\0P\0]"s, "Pos", "Top", "1", EditError::UnsupportedEncoding),
 };
 

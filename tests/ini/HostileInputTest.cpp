@@ -93,7 +93,9 @@ const HostileCase kHostileCases[] = {
     {"equals_storm", [] { return "====\n[Pos]\n==\n=Top=1\nTop==2\n"s; }, std::nullopt, Write::Done},
     {"utf8_mark_then_garbage",
      [] { return "\xEF\xBB\xBF" + initest::ScrambledBytes(4096, 3); }, std::nullopt, Write::Done},
-    {"utf16_text", [] { return "\xFF\xFE[\0P\0o\0s\0]\0\r\0\n\0"s; }, std::nullopt, Write::Refused},
+    {"utf16_le_text", [] { return "\xFF\xFE[\0P\0o\0s\0]\0\r\0\n\0"s; }, std::nullopt, Write::Done},
+    {"utf16_le_odd_length", [] { return "\xFF\xFE[\0P\0o\0s\0]\0\n\0T\0o\0p\0=\0005\0\n"s; }, 5, Write::Done},
+    {"utf16_be_text", [] { return "\xFE\xFF\0[\0P\0o\0s\0]\0\r\0\n"s; }, std::nullopt, Write::Refused},
 };
 
 class Hostile : public testing::TestWithParam<HostileCase> {};

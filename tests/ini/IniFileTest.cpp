@@ -15,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,6 +77,31 @@ TEST(IniFile, ExistingFileChangesOnlyTheValue)
     ini.WriteInteger("Pos", "Left", 841);
     EXPECT_EQ(initest::ReadBytes(path),
               "[Other]\r\nx = 1\r\n[pos]\r\n  TOP = -500 \r\njunk\r\nLeft=841\r\n\r\n[Last]\r\ny=2");
+}
+
+// The form Windows' own profile routines keep as Unicode.
+TEST(IniFile, Utf16LeFileIsReadAndStoredBackInItsForm)
+{
+    using namespace std::string_literals;
+    const auto u16 = [](std::string_view ascii) {
+        std::string out;
+        for (const char c : ascii)
+            out.append({c, '\0'});
+        return out;
+    };
+    initest::TempDir dir;
+    const std::string path = dir / "glimmet.ini";
+    // "[Größe]" as another section: kept unit for unit.
+    const std::string other = u16("[Gr") + "\xF6\x00\xDF\x00"s + u16("e]\r\nx=1\r\n");
+    initest::WriteBytes(path, "\xFF\xFE" + other + u16("[Pos]\r\nTop=-500\r\nLeft=20\r\n"));
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Pos", "Top", 0), -500);
+    EXPECT_EQ(ini.ReadInteger("Pos", "Left", 0), 20);
+    EXPECT_EQ(ini.ReadString("Gr\xC3\xB6\xC3\x9F" "e", "x", ""), "1");
+    ini.WriteIntegers("Pos", {{"Top", 566}, {"Left", 841}});
+    ini.WriteInteger("View", "Zoom", 1);
+    EXPECT_EQ(initest::ReadBytes(path),
+              "\xFF\xFE" + other + u16("[Pos]\r\nTop=566\r\nLeft=841\r\n[View]\r\nZoom=1\r\n"));
 }
 
 TEST(IniFile, ReadingNeverCreatesTheFile)

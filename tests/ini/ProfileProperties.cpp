@@ -90,9 +90,11 @@ std::string CheckEdit(std::string_view text, std::string_view section, std::stri
                       std::string_view value)
 {
     const profile::EditResult edit = profile::SetValue(text, section, key, value);
-    const bool utf16 = text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
-    if (utf16)
-        return edit.error == profile::EditError::UnsupportedEncoding ? "" : "UTF-16 text was not refused";
+    if (text.substr(0, 2) == "\xFE\xFF")
+        return edit.error == profile::EditError::UnsupportedEncoding ? "" : "UTF-16 BE text was not refused";
+    // UTF-16 LE text takes only names and values that are UTF-8.
+    if (text.substr(0, 2) == "\xFF\xFE" && edit.error == profile::EditError::UnsupportedEncoding)
+        return "";
     if (edit.error != profile::EditError::None)
         return "refused with error " + std::to_string(static_cast<int>(edit.error));
     const std::string_view after = edit.text;

@@ -75,7 +75,9 @@ const ReadCase kReadCases[] = {
     {"cr_cr_lf_is_two_breaks", "[Pos]\r\r\nTop=5\r\r\n"s, "5", 5},
     {"no_final_line_break", "[Pos]\nTop=5"s, "5", 5},
     {"utf8_byte_order_mark_skipped", "\xEF\xBB\xBF[Pos]\nTop=5\n"s, "5", 5},
-    {"utf16_file_not_understood", "\xFF\xFE[\0P\0o\0s\0]\0\n\0T\0o\0p\0=\0005\0\n\0"s, kNoValue, kDefault},
+    {"utf16_le_file", "\xFF\xFE[\0P\0o\0s\0]\0\r\0\n\0T\0o\0p\0=\0005\0\r\0\n\0"s, "5", 5},
+    {"utf16_le_file_no_mark_not_understood", "[\0P\0o\0s\0]\0\n\0T\0o\0p\0=\0005\0\n\0"s, kNoValue, kDefault},
+    {"utf16_be_file_not_understood", "\xFE\xFF\0[\0P\0o\0s\0]\0\n\0T\0o\0p\0=\0005\0\n"s, kNoValue, kDefault},
 
     // NUL bytes and garbage.
     {"nul_ends_value", Pos("12\0 34"s), "12", 12},

@@ -14,6 +14,8 @@
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win.h"
 
+#include <winioctl.h>
+
 namespace {
 
 using platform::EIniFileException;
@@ -193,6 +195,51 @@ TEST(ProfileWin32, FoldersWithNonAsciiNamesAndLongPaths) {
         EXPECT_EQ(core::ReadTop(path, 0, 768), 12) << "case " << c.name;
         EXPECT_EQ(core::ReadLeft(path, 0, 1024), -34) << "case " << c.name;
     }
+}
+
+// Windows' own Unicode form of the file: kept as it is.
+TEST(ProfileWin32, Utf16LeFileIsReadAndStoredBackInItsForm) {
+    TempFolder dir;
+    const std::string path = dir / L"glimmet.ini";
+    const auto u16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (const char c : ascii)
+            out.append({c, '\0'});
+        return out;
+    };
+    WriteBytes(path, u16("[Other]\r\nx=1\r\n[Pos]\r\nTop=-500\r\nLeft=20\r\n"));
+    EXPECT_EQ(core::ReadTop(path, 0, 768), -500);
+    EXPECT_EQ(core::ReadLeft(path, 0, 1024), 20);
+    core::StorePosition(path, {566, 841});
+    EXPECT_EQ(ReadBytes(path), u16("[Other]\r\nx=1\r\n[Pos]\r\nTop=566\r\nLeft=841\r\n"));
+}
+
+// Sparse: no disk space taken. Past the limit the file is neither read
+// (the system's routines would read 2 GB for ever) nor written.
+TEST(ProfileWin32, FilesTooLargeToBeProfilesAreUnreadableAndKept) {
+    TempFolder dir;
+    const std::string path = dir / L"glimmet.ini";
+    const std::string tail = "\r\n[Pos]\r\nTop=5\r\n";
+    for (const unsigned long long size : {64ULL * 1024 * 1024 + 1, 2ULL * 1024 * 1024 * 1024 + 1}) {
+        HANDLE f = ::CreateFileW(Long(Widen(path)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        ::DeviceIoControl(f, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &done, nullptr);
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(size - tail.size());
+        ASSERT_TRUE(::SetFilePointerEx(f, at, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::WriteFile(f, tail.data(), static_cast<DWORD>(tail.size()), &done, nullptr));
+        ::CloseHandle(f);
+        EXPECT_EQ(core::ReadTop(path, 566, 768), 566) << size;
+        EXPECT_THROW(core::StorePosition(path, {1, 2}), EIniFileException) << size;
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        ASSERT_TRUE(::GetFileAttributesExW(Long(Widen(path)).c_str(), GetFileExInfoStandard, &a));
+        EXPECT_EQ((static_cast<unsigned long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow, size);
+    }
+    // At the limit it is a profile file still.
+    const std::string atLimit = std::string(64 * 1024 * 1024 - tail.size(), ' ') + tail;
+    WriteBytes(path, atLimit);
+    EXPECT_EQ(core::ReadTop(path, 566, 768), 5);
 }
 
 TEST(ProfileWin32, FailedWritesThrowAndLeaveTheFileAlone) {

@@ -71,16 +71,25 @@ class PositionTest(unittest.TestCase):
                 self.assertEqual(ini_lines(app.ini), ["; mine", "[Pos]", "Top=%d" % want[1], "Left=%d" % want[0],
                                                       "[Other]", "Key=v"])
 
-    def test_a_place_on_the_last_row_and_column_is_kept(self):
+    def test_a_place_stays_where_the_monitor_shows_enough_to_drag_it(self):
         # Unmanaged: openbox moves Wine's windows, placed without USPosition,
-        # onto the screen, which Windows doesn't do. (A place wholly off the
-        # screen Wine doesn't map at all; the unit tests read it.)
+        # onto the screen, which Windows doesn't do.
+        cases = [  # stored (Top, Left), where it opens (left, top)
+            ((HEIGHT - 32, WIDTH - 32), (WIDTH - 32, HEIGHT - 32)),  # a 32 px corner
+            ((-122, 100), (100, -122)),                              # its bottom 32 rows
+            ((HEIGHT - 1, WIDTH - 1), DEFAULT),                      # one pixel
+            ((-500, 100), DEFAULT),                                  # out of sight
+            ((-70000, -40000), DEFAULT),
+        ]
         self.d.set_managed(False)
         try:
-            app = self.start(self.folder("[Pos]\r\nTop=%d\r\nLeft=%d\r\n" % (HEIGHT - 1, WIDTH - 1)))
+            for (top, left), want in cases:
+                with self.subTest(top=top, left=left):
+                    app = self.start(self.folder("[Pos]\r\nTop=%d\r\nLeft=%d\r\n" % (top, left)))
+                    self.assertEqual(app.geometry()[:2], want)
+                    app.stop()
         finally:
             self.d.set_managed(True)
-        self.assertEqual(app.geometry()[:2], (WIDTH - 1, HEIGHT - 1))
 
     def appdata_folder(self):
         """%APPDATA%\\Morvent in the prefix, as the Linux path."""
