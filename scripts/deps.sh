@@ -24,6 +24,8 @@ for purpose in "${@:-build}"; do
         qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
         libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev
         libpipewire-0.3-dev libgtest-dev libbenchmark-dev
+        # wlroots sessions: the screen-capture protocols' client code
+        libwayland-dev wayland-protocols
         fonts-wine) ;;
     test)
       packages+=("${desktop[@]}" xrestop
@@ -42,7 +44,9 @@ for purpose in "${@:-build}"; do
         kwin-wayland xdg-desktop-portal-kde qtwayland5
         # D-Bus calls from the tests (gdbus); the accessibility bus and a
         # client of it, as a screen reader uses them
-        libglib2.0-bin at-spi2-core python3-pyatspi) ;;
+        libglib2.0-bin at-spi2-core python3-pyatspi
+        # a headless wlroots session (Sway) with its XWayland and backgrounds
+        sway swaybg) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop
