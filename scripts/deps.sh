@@ -45,8 +45,9 @@ for purpose in "${@:-build}"; do
         # D-Bus calls from the tests (gdbus); the accessibility bus and a
         # client of it, as a screen reader uses them
         libglib2.0-bin at-spi2-core python3-pyatspi
-        # a headless wlroots session (Sway) with its XWayland and backgrounds
-        sway swaybg) ;;
+        # a headless wlroots session (Sway) with its XWayland and backgrounds,
+        # and a look at what the compositor offers
+        sway swaybg wayland-utils) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop

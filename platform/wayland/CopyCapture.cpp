@@ -271,6 +271,7 @@ public:
         // a scaled monitor is finer than the layout.
         known_ = m;
         point_ = p;
+        layout_ = layout;
         return true;
     }
 
@@ -280,24 +281,37 @@ public:
         if (known_ != nullptr && p.X == point_.X && p.Y == point_.Y)
             return known_->Store.Pixel(known_->PointerX, known_->PointerY);
         const QPoint g = FromDesktop(p);
-        for (const auto& m : monitors_) {
-            std::int32_t bx = 0, by = 0;
-            if (m->Rect.Valid() && LayoutToBuffer(m->Rect, {g.x(), g.y()}, bx, by))
-                return m->Store.Pixel(bx, by);
-        }
-        return colour::CLR_INVALID;
+        return LayoutPixel({g.x(), g.y()});
     }
 
     void Block(ScreenPoint p, int side, colour::TColor* out) override {
         // From the kept picture of the pointer's monitor, in its own pixels.
         if (!lost_ && known_ != nullptr && p.X == point_.X && p.Y == point_.Y) {
             known_->Store.Block(known_->PointerX, known_->PointerY, side, out);
+            // Beyond its edge the neighbours' pixels, where the monitor's
+            // pixels are the layout's (unscaled).
+            const TStreamRect& r = known_->Rect;
+            if (r.BufferWidth != r.Width || r.BufferHeight != r.Height)
+                return;
+            for (int j = 0; j < side; ++j)
+                for (int i = 0; i < side; ++i)
+                    if (out[j * side + i] == colour::CLR_INVALID)
+                        out[j * side + i] = LayoutPixel({layout_.X + i - side / 2, layout_.Y + j - side / 2});
             return;
         }
         TScreenReader::Block(p, side, out);
     }
 
 private:
+    colour::TColor LayoutPixel(ScreenPoint layout) const {
+        for (const auto& m : monitors_) {
+            std::int32_t bx = 0, by = 0;
+            if (m->Rect.Valid() && LayoutToBuffer(m->Rect, layout, bx, by))
+                return m->Store.Pixel(bx, by);
+        }
+        return colour::CLR_INVALID;
+    }
+
     // The monitor whose buffer holds the pointer; the one told last where
     // several claim it (the cursor image touches a neighbour too).
     const TMonitor* PointerMonitor() const {
@@ -618,6 +632,7 @@ private:
     // Where the last CursorPos found the pointer.
     const TMonitor* known_ = nullptr;
     ScreenPoint point_;
+    ScreenPoint layout_;
 };
 
 }  // namespace

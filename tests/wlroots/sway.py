@@ -1,0 +1,140 @@
+"""A headless Sway session for black-box tests of the program.
+
+Sway on wlroots' headless backend with the pixman renderer (no GPU, no input
+devices), two outputs side by side with solid backgrounds, XWayland, and a
+virtual pointer device on its seat (a seat without one gives no client a
+pointer). The pointer is moved by the compositor (`seat - cursor set`). Every
+process started here is ended by its id at the end.
+"""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.append(os.path.join(HERE, "..", "blackbox"))
+from desktop import wait_for  # noqa: E402,F401  (also used by the tests)
+
+# name: (x, y, width, height, background)
+OUTPUTS = {"HEADLESS-1": (0, 0, 800, 600, "204060"), "HEADLESS-2": (800, 0, 640, 480, "603020")}
+TITLE = "Morvent Glimmet"
+PROGRAM_AT = (1250, 150)  # where the compositor puts the program's window
+
+CONFIG = """
+default_border none
+gaps inner 0
+focus_follows_mouse no
+xwayland enable
+for_window [title="^%s$"] floating enable, move absolute position %d %d
+""" % ((TITLE,) + PROGRAM_AT)
+
+
+class Sway:
+    def __init__(self, vpointer):
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="glimmet-sway-")
+        self.run_dir = os.path.join(self.tmp, "run")
+        os.mkdir(self.run_dir, 0o700)
+        self.display = None
+        try:
+            self._up(vpointer)
+        except BaseException:
+            self.close()
+            raise
+
+    def env(self, wayland=True):
+        e = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.tmp,
+             "XDG_RUNTIME_DIR": self.run_dir, "XDG_SESSION_TYPE": "wayland",
+             "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                e[name] = os.environ[name]
+        if wayland and self.wayland:
+            e["WAYLAND_DISPLAY"] = self.wayland
+            e["SWAYSOCK"] = self.swaysock
+            if self.display:
+                e["DISPLAY"] = self.display
+        return e
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.tmp, name + ".log"), "w")
+        p = subprocess.Popen(argv, env=self.env(), stdout=log, stderr=subprocess.STDOUT, **kw)
+        log.close()
+        self.procs.append(p)
+        return p
+
+    def run(self, argv, timeout=10, check=False):
+        return subprocess.run(argv, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout, check=check)
+
+    def swaymsg(self, *command):
+        r = self.run(["swaymsg"] + list(command))
+        if r.returncode != 0:
+            raise AssertionError("swaymsg %s: %s%s" % (command, r.stdout.decode(), r.stderr.decode()))
+        return r.stdout.decode()
+
+    def _up(self, vpointer):
+        self.wayland = None
+        config = os.path.join(self.tmp, "sway.conf")
+        with open(config, "w") as f:
+            f.write(CONFIG)
+        self.spawn("sway", ["sway", "-c", config])
+
+        def socket():
+            names = [n for n in os.listdir(self.run_dir) if n.startswith("wayland-") and not n.endswith(".lock")]
+            socks = glob.glob(os.path.join(self.run_dir, "sway-ipc.*.sock"))
+            return (names[0], socks[0]) if names and socks else None
+        self.wayland, self.swaysock = wait_for("sway's sockets", socket, timeout=20)
+        # The second output, then both where the tests expect them.
+        self.swaymsg("create_output")
+        for name, (x, y, w, h, bg) in OUTPUTS.items():
+            self.output(name, x, y, w, h, bg)
+        # XWayland's display, as sway hands it to what it starts.
+        where = os.path.join(self.tmp, "display")
+        self.swaymsg("exec", "printenv DISPLAY > %s.new && mv %s.new %s" % (where, where, where))
+
+        def display():
+            try:
+                with open(where) as f:
+                    return f.read().strip() or None
+            except OSError:
+                return None
+        self.display = wait_for("XWayland's display", display, timeout=10)
+        pointer = self.spawn("vpointer", [vpointer])
+        wait_for("the virtual pointer", lambda: "ready" in self.log("vpointer") or pointer.poll() is not None,
+                 timeout=10)
+        if pointer.poll() is not None:
+            raise AssertionError("no virtual pointer: " + self.log("vpointer"))
+
+    def output(self, name, x, y, w, h, bg):
+        self.swaymsg("output", name, "mode", "%dx%d" % (w, h), "position", str(x), str(y),
+                     "bg", "#" + bg, "solid_color")
+
+    def move(self, x, y):
+        self.swaymsg("seat", "-", "cursor", "set", str(x), str(y))
+
+    def globals(self):
+        """The interface names the compositor offers every client."""
+        r = self.run(["wayland-info"])
+        return r.stdout.decode(errors="replace")
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait(5)
+        shutil.rmtree(self.tmp, ignore_errors=True)
