@@ -3,11 +3,14 @@
 Sway on wlroots' headless backend with the pixman renderer (no GPU, no input
 devices), two outputs side by side with solid backgrounds, XWayland, and a
 virtual pointer device on its seat (a seat without one gives no client a
-pointer). The pointer is moved by the compositor (`seat - cursor set`). Every
-process started here is ended by its id at the end.
+pointer). The pointer is moved by the compositor (`seat - cursor set`). Run as
+root, everything runs as user nobody (Sway before 1.11 refuses root);
+otherwise as the caller. Every process started here is ended by its id at
+the end.
 """
 import glob
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -36,11 +39,24 @@ class Sway:
     def __init__(self, vpointer):
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="glimmet-sway-")
+        self.as_root = os.geteuid() == 0
+        self.user = pwd.getpwnam("nobody") if self.as_root else pwd.getpwuid(os.geteuid())
         self.run_dir = os.path.join(self.tmp, "run")
         os.mkdir(self.run_dir, 0o700)
+        self.bin = os.path.join(self.tmp, "bin")
+        os.mkdir(self.bin, 0o755)
+        for d in (self.tmp, self.run_dir):
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        os.chmod(self.tmp, 0o755)
         self.display = None
+        self.wayland = None
         try:
-            self._up(vpointer)
+            if self.as_root:
+                # XWayland's sockets: the folder a desktop's boot makes
+                # world-writable and sticky, which a fresh machine may lack.
+                os.makedirs("/tmp/.X11-unix", exist_ok=True)
+                os.chmod("/tmp/.X11-unix", 0o1777)
+            self._up(self.copy(vpointer))
         except BaseException:
             self.close()
             raise
@@ -59,6 +75,22 @@ class Sway:
                 e["DISPLAY"] = self.display
         return e
 
+    def copy(self, path, folder=None):
+        """A copy the session's user may run (the build tree may be closed to it)."""
+        copy = os.path.join(folder or self.bin, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
+    def own(self, path):
+        os.chown(path, self.user.pw_uid, self.user.pw_gid)
+
+    def _argv(self, argv):
+        if not self.as_root:
+            return list(argv)
+        return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid,
+                "--clear-groups"] + list(argv)
+
     def log(self, name):
         try:
             with open(os.path.join(self.tmp, name + ".log"), errors="replace") as f:
@@ -68,14 +100,15 @@ class Sway:
 
     def spawn(self, name, argv, **kw):
         log = open(os.path.join(self.tmp, name + ".log"), "w")
-        p = subprocess.Popen(argv, env=self.env(), stdout=log, stderr=subprocess.STDOUT, **kw)
+        p = subprocess.Popen(self._argv(argv), env=self.env(), stdin=subprocess.DEVNULL, stdout=log,
+                             stderr=subprocess.STDOUT, cwd=self.tmp, **kw)
         log.close()
         self.procs.append(p)
         return p
 
     def run(self, argv, timeout=10, check=False):
-        return subprocess.run(argv, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout, check=check)
+        return subprocess.run(self._argv(argv), env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout, check=check, cwd=self.tmp)
 
     def swaymsg(self, *command):
         r = self.run(["swaymsg"] + list(command))
@@ -84,7 +117,6 @@ class Sway:
         return r.stdout.decode()
 
     def _up(self, vpointer):
-        self.wayland = None
         config = os.path.join(self.tmp, "sway.conf")
         with open(config, "w") as f:
             f.write(CONFIG)
@@ -110,6 +142,11 @@ class Sway:
             except OSError:
                 return None
         self.display = wait_for("XWayland's display", display, timeout=10)
+        # XWayland starts with its first client; a window mapped before the
+        # compositor's window manager is up there is never shown.
+        wait_for("XWayland's window manager",
+                 lambda: '"wlroots wm"' in self.run(["xwininfo", "-root", "-children"]).stdout.decode(), timeout=20,
+                 interval=0.2)
         pointer = self.spawn("vpointer", [vpointer])
         wait_for("the virtual pointer", lambda: "ready" in self.log("vpointer") or pointer.poll() is not None,
                  timeout=10)

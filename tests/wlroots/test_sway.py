@@ -81,13 +81,18 @@ class SwaySession(unittest.TestCase):
             offered = cls.s.globals()
             cls.capture = ("ext_image_copy_capture_manager_v1" in offered and
                            "ext_output_image_capture_source_manager_v1" in offered)
-            cls.patch = cls.s.spawn("patch", [HELPERS["WL_XWINDOW"]] + [str(v) for v in PATCH_RECT] + [PATCH])
+            cls.show_patch()
+            # The program in a folder of its own that the session's user can
+            # write: its INI lives beside it.
             cls.app = os.path.join(cls.s.tmp, "app")
             os.mkdir(cls.app)
-            shutil.copy2(EXE, os.path.join(cls.app, "glimmet"))
-            with open(os.path.join(cls.app, "glimmet.ini"), "w") as f:
+            cls.s.own(cls.app)
+            exe = cls.s.copy(EXE, cls.app)
+            ini = os.path.join(cls.app, "glimmet.ini")
+            with open(ini, "w") as f:
                 f.write("[View]\nZoom=1\n")
-            cls.prog = cls.s.spawn("glimmet", [os.path.join(cls.app, "glimmet")])
+            cls.s.own(ini)
+            cls.prog = cls.s.spawn("glimmet", [exe])
             cls.wid = wait_for("the program's window", cls.window_id, timeout=20)
         except BaseException:
             cls.s.close()
@@ -102,6 +107,14 @@ class SwaySession(unittest.TestCase):
         cls.s.close()
         if re.search(r"ERROR: \w*Sanitizer|runtime error:", log):
             raise AssertionError("sanitizer report from glimmet:\n" + log)
+
+    @classmethod
+    def show_patch(cls):
+        """The XWayland window of known colour."""
+        geometry = "%dx%d+%d+%d" % (PATCH_RECT[2], PATCH_RECT[3], PATCH_RECT[0], PATCH_RECT[1])
+        cls.s.spawn("patch", [cls.s.copy(HELPERS["WL_XWINDOW"])] + [str(v) for v in PATCH_RECT] + [PATCH])
+        wait_for("the XWayland window", lambda: geometry in cls.s.run(["xwininfo", "-root", "-children"]).stdout.decode(),
+                 timeout=20, interval=0.2)
 
     @classmethod
     def window_id(cls):
