@@ -153,9 +153,10 @@ class Sway:
         if pointer.poll() is not None:
             raise AssertionError("no virtual pointer: " + self.log("vpointer"))
 
-    def output(self, name, x, y, w, h, bg):
-        self.swaymsg("output", name, "mode", "%dx%d" % (w, h), "position", str(x), str(y),
-                     "bg", "#" + bg, "solid_color")
+    def output(self, name, x, y, w, h, bg, scale=1):
+        """An output of w x h layout pixels at x, y."""
+        self.swaymsg("output", name, "mode", "%dx%d" % (w * scale, h * scale), "scale", str(scale),
+                     "position", str(x), str(y), "bg", "#" + bg, "solid_color")
 
     def move(self, x, y):
         self.swaymsg("seat", "-", "cursor", "set", str(x), str(y))

@@ -162,7 +162,7 @@ class SwaySession(unittest.TestCase):
                 return False
         return True
 
-    def shows(self, x, y):
+    def shows(self, x, y, zoom=True):
         """Waits for the window to show the point: its line, swatch and zoom."""
         self.s.move(x, y)
         want = scene_at(x, y)
@@ -171,7 +171,8 @@ class SwaySession(unittest.TestCase):
         def right():
             shot = self.grab()
             seen[:] = [self.at(shot, *SWATCH)]
-            return (self.says(position(x, y), shot, rivals(x, y)) and seen[0] == want and self.zoom_holds(shot, x, y))
+            return (self.says(position(x, y), shot, rivals(x, y)) and seen[0] == want and
+                    (not zoom or self.zoom_holds(shot, x, y)))
         try:
             wait_for("the window showing %d,%d" % (x, y), right, timeout=10, interval=0.1)
         except AssertionError:
@@ -232,13 +233,17 @@ class SwaySession(unittest.TestCase):
         if not self.capture:
             self.skipTest("the compositor offers no image-copy-capture")
         self.s.swaymsg("create_output")
-        name = wait_for("the third output", lambda: "HEADLESS-3" in self.s.swaymsg("-t", "get_outputs"), timeout=10)
-        self.assertTrue(name)
+        wait_for("the third output", lambda: "HEADLESS-3" in self.s.swaymsg("-t", "get_outputs"), timeout=10)
+        # At scale 2: the compositor tells the pointer in the output's own
+        # pixels, the line says the layout's.
         OUTPUTS["HEADLESS-3"] = (1440, 0, 320, 240, "3070B0")
         try:
-            self.s.output("HEADLESS-3", *OUTPUTS["HEADLESS-3"])
+            self.s.output("HEADLESS-3", *OUTPUTS["HEADLESS-3"], scale=2)
             self.shows(1500, 100)
-            self.shows(1440, 239)
+            self.shows(1759, 239)
+            # The zoom's squares are the scaled output's own pixels: beyond
+            # its edge it shows none of the neighbour's.
+            self.shows(1440, 120, zoom=False)
         finally:
             self.s.swaymsg("output", "HEADLESS-3", "unplug")
             del OUTPUTS["HEADLESS-3"]
