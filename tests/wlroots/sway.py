@@ -56,7 +56,8 @@ class Sway:
                 # world-writable and sticky, which a fresh machine may lack.
                 os.makedirs("/tmp/.X11-unix", exist_ok=True)
                 os.chmod("/tmp/.X11-unix", 0o1777)
-            self._up(self.copy(vpointer))
+            self.vpointer = self.copy(vpointer)
+            self._up()
         except BaseException:
             self.close()
             raise
@@ -116,7 +117,7 @@ class Sway:
             raise AssertionError("swaymsg %s: %s%s" % (command, r.stdout.decode(), r.stderr.decode()))
         return r.stdout.decode()
 
-    def _up(self, vpointer):
+    def _up(self):
         config = os.path.join(self.tmp, "sway.conf")
         with open(config, "w") as f:
             f.write(CONFIG)
@@ -147,11 +148,19 @@ class Sway:
         wait_for("XWayland's window manager",
                  lambda: '"wlroots wm"' in self.run(["xwininfo", "-root", "-children"]).stdout.decode(), timeout=20,
                  interval=0.2)
-        pointer = self.spawn("vpointer", [vpointer])
-        wait_for("the virtual pointer", lambda: "ready" in self.log("vpointer") or pointer.poll() is not None,
+        self.add_pointer()
+
+    def add_pointer(self):
+        """The seat's pointer device."""
+        self.pointer = self.spawn("vpointer", [self.vpointer])
+        wait_for("the virtual pointer", lambda: "ready" in self.log("vpointer") or self.pointer.poll() is not None,
                  timeout=10)
-        if pointer.poll() is not None:
+        if self.pointer.poll() is not None:
             raise AssertionError("no virtual pointer: " + self.log("vpointer"))
+
+    def remove_pointer(self):
+        self.pointer.terminate()
+        self.pointer.wait(10)
 
     def output(self, name, x, y, w, h, bg, scale=1):
         """An output of w x h layout pixels at x, y."""

@@ -252,7 +252,18 @@ class SwaySession(unittest.TestCase):
         self.shows(100, 500)
         self.assertIsNone(self.prog.poll(), "the program ended")
 
-    def test_5_no_pointer_where_the_compositor_offers_none(self):
+    def test_5_no_pointer_while_the_seat_has_no_pointer_device(self):
+        if not self.capture:
+            self.skipTest("the compositor offers no image-copy-capture")
+        self.shows(200, 100)
+        self.s.remove_pointer()
+        try:
+            wait_for("No pointer", lambda: self.says("No pointer"), timeout=10, interval=0.1)
+        finally:
+            self.s.add_pointer()
+        self.shows(1000, 300)
+
+    def test_6_no_pointer_where_the_compositor_offers_none(self):
         if self.capture:
             self.skipTest("the compositor offers image-copy-capture")
         before = self.at(self.grab(), *SWATCH)
