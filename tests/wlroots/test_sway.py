@@ -162,10 +162,10 @@ class SwaySession(unittest.TestCase):
                 return False
         return True
 
-    def shows(self, x, y, zoom=True):
+    def shows(self, x, y, zoom=True, want=None):
         """Waits for the window to show the point: its line, swatch and zoom."""
         self.s.move(x, y)
-        want = scene_at(x, y)
+        want = want or scene_at(x, y)
         seen = []
 
         def right():
@@ -207,10 +207,13 @@ class SwaySession(unittest.TestCase):
         if not self.capture:
             self.skipTest("the compositor offers no image-copy-capture")
         wx, wy, w, h = self.window()
-        for x, y in ((wx + 5, wy + 5), (wx + w - 1, wy + h - 1)):
+        for x, y in ((wx + 5, wy + 5), (wx + 1, wy + 1), (wx + w - 1, wy + h - 1)):
             self.s.move(x, y)
             wait_for("No pix at %d,%d" % (x, y), lambda: self.says("No pix"), timeout=10, interval=0.1)
         self.shows(wx - 8, wy + 5)  # the zoom clear of the window
+        # Its own top-left pixel counts as outside: sampled, its frame's colour.
+        self.shows(wx, wy, zoom=False, want=self.at(self.grab(), 0, 0))
+        self.shows(wx + w, wy + h, zoom=False)
 
     def test_3_a_change_under_the_still_pointer_and_sleep(self):
         if not self.capture:
