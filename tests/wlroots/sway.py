@@ -36,6 +36,9 @@ for_window [title="^%s$"] floating enable, move absolute position %d %d
 
 
 class Sway:
+    OUTPUTS_AT_RUNTIME = True  # the tests may add and remove outputs
+    POINTER_WITH_DEVICE = True  # the seat has a pointer while a pointer device is there
+
     def __init__(self, vpointer):
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="glimmet-sway-")
@@ -50,6 +53,7 @@ class Sway:
         os.chmod(self.tmp, 0o755)
         self.display = None
         self.wayland = None
+        self.swaysock = None
         try:
             if self.as_root:
                 # XWayland's sockets: the folder a desktop's boot makes
@@ -71,7 +75,8 @@ class Sway:
                 e[name] = os.environ[name]
         if wayland and self.wayland:
             e["WAYLAND_DISPLAY"] = self.wayland
-            e["SWAYSOCK"] = self.swaysock
+            if self.swaysock:
+                e["SWAYSOCK"] = self.swaysock
             if self.display:
                 e["DISPLAY"] = self.display
         return e
@@ -99,10 +104,10 @@ class Sway:
         except OSError:
             return ""
 
-    def spawn(self, name, argv, **kw):
+    def spawn(self, name, argv, stdin=subprocess.DEVNULL):
         log = open(os.path.join(self.tmp, name + ".log"), "w")
-        p = subprocess.Popen(self._argv(argv), env=self.env(), stdin=subprocess.DEVNULL, stdout=log,
-                             stderr=subprocess.STDOUT, cwd=self.tmp, **kw)
+        p = subprocess.Popen(self._argv(argv), env=self.env(), stdin=stdin, stdout=log,
+                             stderr=subprocess.STDOUT, cwd=self.tmp)
         log.close()
         self.procs.append(p)
         return p
@@ -133,8 +138,17 @@ class Sway:
         for name, (x, y, w, h, bg) in OUTPUTS.items():
             self.output(name, x, y, w, h, bg)
         # XWayland's display, as sway hands it to what it starts.
+        self.swaymsg("exec", self.tell_display())
+        self.xwayland_up()
+        self.add_pointer()
+
+    def tell_display(self):
+        """A shell command that keeps its DISPLAY where xwayland_up looks."""
         where = os.path.join(self.tmp, "display")
-        self.swaymsg("exec", "printenv DISPLAY > %s.new && mv %s.new %s" % (where, where, where))
+        return "printenv DISPLAY > %s.new && mv %s.new %s" % (where, where, where)
+
+    def xwayland_up(self):
+        where = os.path.join(self.tmp, "display")
 
         def display():
             try:
@@ -148,17 +162,17 @@ class Sway:
         wait_for("XWayland's window manager",
                  lambda: '"wlroots wm"' in self.run(["xwininfo", "-root", "-children"]).stdout.decode(), timeout=20,
                  interval=0.2)
-        self.add_pointer()
 
     def add_pointer(self):
         """The seat's pointer device."""
-        self.pointer = self.spawn("vpointer", [self.vpointer])
+        self.pointer = self.spawn("vpointer", [self.vpointer], stdin=subprocess.PIPE)
         wait_for("the virtual pointer", lambda: "ready" in self.log("vpointer") or self.pointer.poll() is not None,
                  timeout=10)
         if self.pointer.poll() is not None:
             raise AssertionError("no virtual pointer: " + self.log("vpointer"))
 
     def remove_pointer(self):
+        self.pointer.stdin.close()
         self.pointer.terminate()
         self.pointer.wait(10)
 
@@ -177,6 +191,8 @@ class Sway:
 
     def close(self):
         for p in reversed(self.procs):
+            if p.stdin:
+                p.stdin.close()
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 try:

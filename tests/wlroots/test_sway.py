@@ -13,7 +13,8 @@ import subprocess
 import time
 import unittest
 
-from sway import OUTPUTS, TITLE, Sway, wait_for
+import labwc
+from sway import OUTPUTS, PROGRAM_AT, TITLE, Sway, wait_for
 
 EXE = os.environ.get("GLIMMET_EXE", "")
 HELPERS = {k: os.environ.get(k, "") for k in ("WL_TEXT", "WL_XWINDOW", "WLR_VPOINTER")}
@@ -36,18 +37,21 @@ def scene_at(x, y):
 
 
 class Texts:
-    """Masks of texts as the window's font draws them on the line."""
+    """Masks of texts as the window's font draws them on the line: drawn on
+    the session's own X display, whose font settings the window has too."""
 
-    def __init__(self, helper):
-        self.helper = helper
+    def __init__(self, session, helper):
+        self.session = session
+        self.helper = session.copy(helper)
         self.masks = {}
 
     def mask(self, *texts):
         todo = [t for t in texts if t not in self.masks]
         if todo:
-            env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-            out = subprocess.run([self.helper, str(LINE[2]), str(LINE[3])] + todo, env=env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, check=True).stdout.decode().split()
+            r = self.session.run(["env", "QT_QPA_PLATFORM=xcb", self.helper, str(LINE[2]), str(LINE[3])] + todo)
+            out = r.stdout.decode().split()
+            if r.returncode != 0 or len(out) != len(todo):
+                raise AssertionError("the text helper: " + r.stderr.decode(errors="replace"))
             self.masks.update(zip(todo, out))
         return [self.masks[t] for t in texts]
 
@@ -68,16 +72,20 @@ def rivals(x, y):
 
 
 class SwaySession(unittest.TestCase):
+    SESSION = Sway
+    TOOLS = ("sway", "swaymsg", "swaybg", "wayland-info")
+
     @classmethod
     def setUpClass(cls):
         for name, path in list(HELPERS.items()) + [("program", EXE)]:
             if not os.access(path, os.X_OK):
                 raise unittest.SkipTest("no %s to run (%r)" % (name, path))
-        if not shutil.which("sway") or not shutil.which("wayland-info"):
-            raise unittest.SkipTest("no sway or wayland-info installed")
-        cls.s = Sway(HELPERS["WLR_VPOINTER"])
+        for tool in cls.TOOLS:
+            if not shutil.which(tool):
+                raise unittest.SkipTest("no %s installed" % tool)
+        cls.s = cls.SESSION(HELPERS["WLR_VPOINTER"])
         try:
-            cls.texts = Texts(HELPERS["WL_TEXT"])
+            cls.texts = Texts(cls.s, HELPERS["WL_TEXT"])
             offered = cls.s.globals()
             cls.capture = ("ext_image_copy_capture_manager_v1" in offered and
                            "ext_output_image_capture_source_manager_v1" in offered)
@@ -90,7 +98,7 @@ class SwaySession(unittest.TestCase):
             exe = cls.s.copy(EXE, cls.app)
             ini = os.path.join(cls.app, "glimmet.ini")
             with open(ini, "w") as f:
-                f.write("[View]\nZoom=1\n")
+                f.write("[Pos]\nTop=%d\nLeft=%d\n[View]\nZoom=1\n" % (PROGRAM_AT[1], PROGRAM_AT[0]))
             cls.s.own(ini)
             cls.prog = cls.s.spawn("glimmet", [exe])
             cls.wid = wait_for("the program's window", cls.window_id, timeout=20)
@@ -235,6 +243,8 @@ class SwaySession(unittest.TestCase):
     def test_4_an_output_added_and_removed_while_running(self):
         if not self.capture:
             self.skipTest("the compositor offers no image-copy-capture")
+        if not self.s.OUTPUTS_AT_RUNTIME:
+            self.skipTest("outputs are added and removed under Sway")
         self.s.swaymsg("create_output")
         wait_for("the third output", lambda: "HEADLESS-3" in self.s.swaymsg("-t", "get_outputs"), timeout=10)
         # At scale 2: the compositor tells the pointer in the output's own
@@ -258,6 +268,8 @@ class SwaySession(unittest.TestCase):
     def test_5_no_pointer_while_the_seat_has_no_pointer_device(self):
         if not self.capture:
             self.skipTest("the compositor offers no image-copy-capture")
+        if not self.s.POINTER_WITH_DEVICE:
+            self.skipTest("the seat keeps a pointer without a device")
         self.shows(200, 100)
         self.s.remove_pointer()
         try:
@@ -276,6 +288,20 @@ class SwaySession(unittest.TestCase):
         shot = self.grab()
         self.assertEqual(self.at(shot, *SWATCH), before, "nothing sampled")
         self.assertNotIn(self.at(shot, *SWATCH), (BG1, BG2, PATCH))
+
+
+class LabwcSession(SwaySession):
+    """The same under labwc, where it offers image-copy-capture (0.9 and
+    later; older ones are left to the Sway cases)."""
+    SESSION = labwc.Labwc
+    TOOLS = ("labwc", "wtype", "wlr-randr", "swaybg", "wayland-info")
+
+    @classmethod
+    def setUpClass(cls):
+        v = labwc.version()
+        if v is None or v < (0, 9):
+            raise unittest.SkipTest("no labwc 0.9 or later installed")
+        super().setUpClass()
 
 
 if __name__ == "__main__":
