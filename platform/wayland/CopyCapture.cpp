@@ -180,7 +180,6 @@ struct TMonitor {
     std::int32_t OfferedWidth = 0;
     std::int32_t OfferedHeight = 0;
     std::vector<std::uint32_t> Formats;
-    std::uint32_t Format = 0;
 
     bool FreshBuffer = false;  // never captured into: all of it is to be filled
     std::vector<TRect> Damage;
@@ -244,7 +243,7 @@ public:
         return moves_ == 0 ? ScreenState::Waiting : ScreenState::Ready;
     }
 
-    // The compositor's word stands; the program asks again, all anew.
+    // After a stop or a broken connection: a new connection, every session anew.
     void Reconnect() override {
         Close();
         lost_ = !Open();
@@ -511,7 +510,6 @@ private:
         LayoutOf(format, layout);
         if (!m.Shm.Make(r.shm_.get(), m.OfferedWidth, m.OfferedHeight, format))
             return;
-        m.Format = format;
         m.Store.SetFormat(layout, m.OfferedWidth, m.OfferedHeight);
         m.FreshBuffer = true;
         m.Failures = 0;
