@@ -1,7 +1,7 @@
 # Thin wrapper over CMake presets. Every target installs what it needs
 # first, and no more (scripts/deps.sh, by purpose).
 .PHONY: all deps build run test test-asan release bench soak install uninstall clean windows test-windows \
-        dist test-dist
+        dist test-dist test-wlroots
 
 PRESET ?= dev
 PREFIX ?= $(HOME)/.local
@@ -24,6 +24,13 @@ run: build
 test: build
 	@$(DEPS) test
 	ctest --preset dev
+
+# The program under a headless Sway alone (part of `make test` too): the
+# full behaviour where Sway offers image-copy-capture (1.11 and later, as in
+# Debian unstable), the line's "No pointer" where it doesn't.
+test-wlroots: build
+	@$(DEPS) test
+	ctest --preset dev -R 'wlroots_session|FrameStore' --output-on-failure
 
 build-asan/build.ninja: | deps
 	cmake --preset asan

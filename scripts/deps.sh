@@ -14,6 +14,7 @@ set -euo pipefail
 desktop=(xvfb xauth openbox xdotool xclip imagemagick x11-utils x11-xserver-utils wmctrl python3)
 
 packages=()
+optional=()  # installed where the release has them
 for purpose in "${@:-build}"; do
   case "$purpose" in
     build)
@@ -24,6 +25,8 @@ for purpose in "${@:-build}"; do
         qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
         libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev
         libpipewire-0.3-dev libgtest-dev libbenchmark-dev
+        # wlroots sessions: the screen-capture protocols' client code
+        libwayland-dev wayland-protocols
         fonts-wine) ;;
     test)
       packages+=("${desktop[@]}" xrestop
@@ -42,7 +45,12 @@ for purpose in "${@:-build}"; do
         kwin-wayland xdg-desktop-portal-kde qtwayland5
         # D-Bus calls from the tests (gdbus); the accessibility bus and a
         # client of it, as a screen reader uses them
-        libglib2.0-bin at-spi2-core python3-pyatspi) ;;
+        libglib2.0-bin at-spi2-core python3-pyatspi
+        # a headless wlroots session (Sway) with its XWayland and backgrounds,
+        # and a look at what the compositor offers
+        sway swaybg wayland-utils)
+      # the same session under labwc, with its output and key tools (not in Debian 12)
+      optional+=(labwc wtype wlr-randr) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop
@@ -58,6 +66,10 @@ for purpose in "${@:-build}"; do
       echo "deps.sh: unknown purpose '$purpose' (build, test, windows, bench, package)" >&2
       exit 2 ;;
   esac
+done
+
+for p in "${optional[@]}"; do
+  apt-cache show "$p" >/dev/null 2>&1 && packages+=("$p")
 done
 
 missing=()

@@ -1,5 +1,6 @@
 #include "platform/wayland/FrameStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::wayland {
@@ -30,6 +31,28 @@ bool TFrameStore::Store(const std::uint8_t* data, std::size_t size, std::int64_t
             std::memcpy(pixels_.data() + y * row, data + y * step, row);
     }
     hasFrame_ = true;
+    return true;
+}
+
+bool TFrameStore::StoreRect(const std::uint8_t* data, std::size_t size, std::int64_t stride, std::int32_t x,
+                            std::int32_t y, std::int32_t w, std::int32_t h) {
+    if (data == nullptr || !hasFrame_)
+        return false;
+    const std::size_t row = static_cast<std::size_t>(width_) * kBytesPerPixel;
+    if (stride < 0 || static_cast<std::uint64_t>(stride) < row)
+        return false;
+    const auto step = static_cast<std::size_t>(stride);
+    if (size < row || (size - row) / step < static_cast<std::size_t>(height_) - 1)
+        return false;
+    const std::int64_t left = std::max<std::int64_t>(x, 0), top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{x} + w, width_);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + h, height_);
+    if (left >= right || top >= bottom)
+        return true;
+    const auto from = static_cast<std::size_t>(left) * kBytesPerPixel;
+    const auto bytes = static_cast<std::size_t>(right - left) * kBytesPerPixel;
+    for (auto r = static_cast<std::size_t>(top); r < static_cast<std::size_t>(bottom); ++r)
+        std::memcpy(pixels_.data() + r * row + from, data + r * step + from, bytes);
     return true;
 }
 

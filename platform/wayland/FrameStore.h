@@ -23,6 +23,13 @@ public:
     // of the current format.
     bool Store(const std::uint8_t* data, std::size_t size, std::int64_t stride);
 
+    // Copies only the rectangle (x, y, w, h) of such a frame over the held
+    // one, which must be whole already (a change to a kept picture); the part
+    // outside the frame is left out. false, keeping the held frame, when there
+    // is none or the buffer is too small.
+    bool StoreRect(const std::uint8_t* data, std::size_t size, std::int64_t stride, std::int32_t x, std::int32_t y,
+                   std::int32_t w, std::int32_t h);
+
     bool HasFrame() const { return hasFrame_; }
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }

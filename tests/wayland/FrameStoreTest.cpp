@@ -1,6 +1,7 @@
 // The newest frame of a stream: pixel layouts, row padding, short buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -102,3 +103,40 @@ TEST(FrameStore, BlockAroundAPointStopsAtTheFrame) {
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(out[i], far[i]) << i;
 }
+
+namespace {
+
+// A 4 x 3 frame of zeros, then rectangles of a second buffer laid over it:
+// only their pixels change, clipped at the frame's edges.
+TEST(FrameStore, ARectangleChangesOnlyItsPixels) {
+    const std::vector<std::uint8_t> zeros(4 * 3 * 4, 0);
+    std::vector<std::uint8_t> next(4 * 3 * 4);
+    for (std::size_t i = 0; i < next.size(); i += 4)
+        next[i] = static_cast<std::uint8_t>(1 + i / 4);  // blue: the pixel's number from 1
+    const struct {
+        std::int32_t x, y, w, h;
+        std::vector<int> changed;  // pixel numbers y * 4 + x
+    } cases[] = {
+        {1, 1, 2, 1, {5, 6}},
+        {0, 0, 4, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {3, 2, 5, 5, {11}},        // beyond the right and bottom edges
+        {-2, -1, 3, 2, {0}},       // before the left and top edges
+        {4, 0, 1, 1, {}},          // wholly outside
+        {1, 1, 0, 2, {}},          // empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x * 1000 + c.y * 100 + c.w * 10 + c.h);
+        TFrameStore s;
+        s.SetFormat(TPixelLayout::BGRx, 4, 3);
+        EXPECT_FALSE(s.StoreRect(next.data(), next.size(), 16, 0, 0, 4, 3));  // nothing held yet
+        ASSERT_TRUE(s.Store(zeros.data(), zeros.size(), 16));
+        ASSERT_TRUE(s.StoreRect(next.data(), next.size(), 16, c.x, c.y, c.w, c.h));
+        for (int n = 0; n < 12; ++n) {
+            const bool changed = std::find(c.changed.begin(), c.changed.end(), n) != c.changed.end();
+            EXPECT_EQ(s.Pixel(n % 4, n / 4), changed ? colour::RGBColor(0, 0, n + 1) : 0u) << n;
+        }
+        EXPECT_FALSE(s.StoreRect(next.data(), next.size() - 1, 16, 0, 0, 1, 1));  // a short buffer
+    }
+}
+
+}  // namespace
