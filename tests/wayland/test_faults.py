@@ -11,9 +11,9 @@ import subprocess
 import time
 import unittest
 
+import dialog
 from session import Session, wait_for
-from test_session import (CTRL, DIALOG_BODY, DIALOG_CANCEL, DIALOG_ROW, DIALOG_SHARE, DIALOG_SHARE_FILL, EXE, F1, F5,
-                          KEY_C, TITLE, light, rgb_text)
+from test_session import CTRL, EXE, F1, F5, KEY_C, TITLE, rgb_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # A permission store granting the empty app id the virtual monitor under this
@@ -23,7 +23,6 @@ TOKEN = "0c96b39c-a8b3-484b-8baa-f6d2f5ece5ef"
 ESC = "0xff1b"
 PLACE = (801, 499)
 LINE = (60, 36, 69, 13)  # the position line inside the window
-DIALOG_ROWS = [DIALOG_ROW, (DIALOG_ROW[0], DIALOG_ROW[1] + 54)]  # two monitors listed
 STATES = ["Asking...", "Not shared", "Share ended", "No screen", "No pointer", "No pix"]
 
 
@@ -193,18 +192,12 @@ class FaultCase(unittest.TestCase):
         return tuple(got)
 
     def dialog_shown(self):
-        return light(self.s.fresh_pixel(*DIALOG_BODY))
+        return dialog.look(self.s, TITLE) is not None
 
-    def answer(self, rows):
-        """Picks the monitors in the desktop's dialog and shares them;
-        with no rows, cancels it."""
-        wait_for("the share dialog", self.dialog_shown, timeout=10)
-        for row in rows:
-            self.s.click(*row)
-        if rows:
-            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
-        self.s.click(*(DIALOG_SHARE if rows else DIALOG_CANCEL))
-        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
+    def answer(self, monitors):
+        """Shares that many of the monitors the desktop's dialog lists; with
+        none, cancels it."""
+        dialog.answer(self.s, monitors, TITLE)
 
     def alive(self):
         self.assertIsNone(self.prog.poll(), "the program ended: " + self.s.log("glimmet")[-500:])
@@ -333,7 +326,7 @@ class DesktopPartsFail(FaultCase):
         self.assertTrue(self.s.command("V", timeout=10).startswith("virtual"))
         # The restored grant shows one monitor of two: the desktop asks anew.
         self.wait_line("Asking...", moving=False)
-        self.answer(DIALOG_ROWS)
+        self.answer(2)
         self.live_at(300, 300)
         # The pointer on the added monitor: sampled there too.
         self.focus()
@@ -347,7 +340,7 @@ class DesktopPartsFail(FaultCase):
         # The desktop can't restore a grant of two monitors on one: it asks.
         self.s.command("v")
         self.wait_line("Asking...", moving=False)
-        self.answer(DIALOG_ROWS[:1])
+        self.answer(1)
         self.live_at(420, 380)
         self.esc_stores_the_place()
 
@@ -378,7 +371,7 @@ class NoGrantYet(FaultCase):
         time.sleep(1)
         self.assertEqual(self.s.pids("/usr/libexec/xdg-desktop-portal-gnome"), backend, "the dialog's process lives")
         self.assertEqual(self.line(keep="F5-twice"), "Asking...")
-        self.answer([DIALOG_ROW])
+        self.answer(1)
         self.live_at(300, 300)
         # One request only: no second dialog comes after the first.
         time.sleep(1)
@@ -389,7 +382,7 @@ class NoGrantYet(FaultCase):
     # first sample; enable once it does.
     def test_nothing_read_yet_shows_and_copies_nothing(self):
         self.wait_line("Asking...", moving=False)
-        self.answer([])
+        self.answer(0)
         self.wait_line("Not shared", moving=False)
         self.focus()
         sentinel = "kept-%d" % time.monotonic_ns()

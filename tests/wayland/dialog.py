@@ -1,0 +1,132 @@
+"""The desktop's share dialog, found in a picture of the screen as a person
+finds it, whatever its size and place: the light box over the dark desktop,
+in its header the blue Share button at the end and Cancel at the start,
+the monitors listed below as white boxes."""
+import os
+import re
+import time
+
+from session import wait_for
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not m:
+        raise AssertionError("not an 8-bit PPM picture: %s" % path)
+    return int(m.group(1)), int(m.group(2)), data[m.end():]
+
+
+def light(c):
+    return min(c) >= 0xC8
+
+
+def blue(c):  # the suggested button, enabled or not
+    return c[2] >= 0xC0 and c[2] - c[0] >= 0x40
+
+
+def strong_blue(c):  # enabled
+    return blue(c) and c[0] < 0x70
+
+
+def white(c):
+    return min(c) >= 0xFE
+
+
+class Dialog:
+    """What a picture shows of the dialog; None from look() when none shows."""
+
+    def __init__(self, box, share, enabled, cancel, rows):
+        self.box, self.share, self.enabled, self.cancel, self.rows = box, share, enabled, cancel, rows
+
+
+def look_at(path, skip=None, offset=(0, 0)):
+    """The dialog in a picture of one monitor at offset; skip: a rectangle
+    (x, y, w, h, in the picture's coordinates) that is not the dialog (the
+    program's own light window)."""
+    w, h, px = read_ppm(path)
+
+    def at(x, y):
+        i = 3 * (y * w + x)
+        return px[i], px[i + 1], px[i + 2]
+
+    def skipped(x, y):
+        return skip is not None and skip[0] <= x < skip[0] + skip[2] and skip[1] <= y < skip[1] + skip[3]
+    step = 4
+    pts = [(x, y) for y in range(0, h, step) for x in range(0, w, step) if light(at(x, y)) and not skipped(x, y)]
+    if len(pts) < 2000:  # a box of about 180 x 180 at the least
+        return None
+    x0, x1 = min(p[0] for p in pts), max(p[0] for p in pts)
+    y0, y1 = min(p[1] for p in pts), max(p[1] for p in pts)
+    # The header: the top rows of the box.
+    band = [(x, y) for y in range(y0, min(y0 + 60, h)) for x in range(x0, min(x1 + step, w)) if blue(at(x, y))]
+    if len(band) < 200:
+        return None
+    sx = (min(p[0] for p in band) + max(p[0] for p in band)) // 2
+    sy = (min(p[1] for p in band) + max(p[1] for p in band)) // 2
+    enabled = sum(1 for p in band if strong_blue(at(*p))) * 2 > len(band)
+    # Cancel: along the same row from the box's left edge, the first thing
+    # unlike the header's own colour, up to where that colour comes back.
+    left = x0
+    while left > 0 and light(at(left - 1, sy)):
+        left -= 1
+    bg = at(left + 3, sy)
+
+    def unlike(c):
+        return max(abs(a - b) for a, b in zip(c, bg)) > 6
+    x = left + 3
+    while x < sx and not unlike(at(x, sy)):
+        x += 1
+    c0 = x
+    while x < sx and unlike(at(x, sy)):
+        x += 1
+    # (the label's letters lie inside: the run ends only on the header's colour
+    # over several pixels)
+    while x < sx:
+        if all(not unlike(at(x + i, sy)) for i in range(4)):
+            break
+        x += 1
+    cancel = ((c0 + x) // 2, sy)
+    # The monitors: white boxes down the box's middle, below the header.
+    rows, run = [], []
+    mx = (x0 + x1) // 2
+    for y in range(sy + 30, y1 + 1):
+        if white(at(mx, y)):
+            run.append(y)
+            continue
+        if len(run) >= 30:
+            rows.append((run[0] + run[-1]) // 2)
+        run = []
+    ox, oy = offset
+    return Dialog((x0 + ox, y0 + oy, x1 - x0, y1 - y0), (sx + ox, sy + oy), enabled, (cancel[0] + ox, cancel[1] + oy),
+                  [(mx + ox, y + oy) for y in rows])
+
+
+def look(s, title):
+    """The dialog on the session's first monitor, seen anew: the pointer
+    is moved off it first (a button under it looks otherwise); the window
+    of that title is not taken for it."""
+    skip = s.window(title)
+    s.move(5, 5)
+    s.move(6, 5)
+    time.sleep(0.1)
+    path = os.path.join(s.logs, "dialog.ppm")
+    s.dump(path)
+    return look_at(path, skip)
+
+
+def answer(s, monitors, title):
+    """Shares that many monitors of those listed, or cancels (0)."""
+    d = wait_for("the share dialog", lambda: look(s, title), timeout=15)
+    if monitors == 0:
+        s.click(*d.cancel)
+    else:
+        # One monitor may come already chosen, and a click would un-choose it.
+        if not (d.enabled and monitors == 1):
+            for row in d.rows[:monitors]:
+                s.click(*row)
+            d = wait_for("Share enabled", lambda: (lambda n: n if n and n.enabled else None)(look(s, title)),
+                         timeout=5)
+        s.click(*d.share)
+    wait_for("the dialog gone", lambda: look(s, title) is None, timeout=10)
