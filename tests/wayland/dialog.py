@@ -35,7 +35,8 @@ def white(c):
 
 
 class Dialog:
-    """What a picture shows of the dialog; None from look() when none shows."""
+    """What a picture shows of the dialog; None from look() when none shows.
+    share is None while the dialog is in the background."""
 
     def __init__(self, box, share, enabled, cancel, rows):
         self.box, self.share, self.enabled, self.cancel, self.rows = box, share, enabled, cancel, rows
@@ -60,9 +61,11 @@ def look_at(path, skip=None, offset=(0, 0)):
     x0, x1 = min(p[0] for p in pts), max(p[0] for p in pts)
     y0, y1 = min(p[1] for p in pts), max(p[1] for p in pts)
     # The header: the top rows of the box.
+    ox, oy = offset
     band = [(x, y) for y in range(y0, min(y0 + 60, h)) for x in range(x0, min(x1 + step, w)) if blue(at(x, y))]
     if len(band) < 200:
-        return None
+        # Another window has the keys: the dialog draws its header faded.
+        return Dialog((x0 + ox, y0 + oy, x1 - x0, y1 - y0), None, False, None, [])
     sx = (min(p[0] for p in band) + max(p[0] for p in band)) // 2
     sy = (min(p[1] for p in band) + max(p[1] for p in band)) // 2
     enabled = sum(1 for p in band if strong_blue(at(*p))) * 2 > len(band)
@@ -98,7 +101,6 @@ def look_at(path, skip=None, offset=(0, 0)):
         if len(run) >= 30:
             rows.append((run[0] + run[-1]) // 2)
         run = []
-    ox, oy = offset
     return Dialog((x0 + ox, y0 + oy, x1 - x0, y1 - y0), (sx + ox, sy + oy), enabled, (cancel[0] + ox, cancel[1] + oy),
                   [(mx + ox, y + oy) for y in rows])
 
@@ -119,6 +121,12 @@ def look(s, title):
 def answer(s, monitors, title):
     """Shares that many monitors of those listed, or cancels (0)."""
     d = wait_for("the share dialog", lambda: look(s, title), timeout=15)
+    if d.share is None:
+        # Its title, to bring it to the front.
+        x, y, w, _ = d.box
+        s.click(x + w // 2, y + 10)
+        d = wait_for("the share dialog in front", lambda: (lambda n: n if n and n.share else None)(look(s, title)),
+                     timeout=5)
     if monitors == 0:
         s.click(*d.cancel)
     else:
