@@ -47,6 +47,14 @@ class LineReader:
         best = min(self.masks, key=lambda t: dist(mask, self.masks[t]))
         return best if dist(mask, self.masks[best]) <= 12 else "?"
 
+    def text(self, png):
+        """The line in a picture of the window."""
+        x, y, w, h = LINE
+        gray = subprocess.run(["convert", "png:-", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                               "-colorspace", "gray", "-depth", "8", "gray:-"], input=png,
+                              stdout=subprocess.PIPE, check=True).stdout
+        return self.read("".join("1" if b < 160 else "0" for b in gray))
+
 
 class FaultCase(unittest.TestCase):
     portal = True
@@ -106,11 +114,7 @@ class FaultCase(unittest.TestCase):
             folder = os.environ.get("GLIMMET_WL_SHOTS") or self.s.logs
             with open(os.path.join(folder, "%s-%d-%s.png" % (self._testMethodName, self.shots, keep or "")), "wb") as f:
                 f.write(png)
-        x, y, w, h = LINE
-        gray = subprocess.run(["convert", "png:-", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
-                               "-colorspace", "gray", "-depth", "8", "gray:-"], input=png,
-                              stdout=subprocess.PIPE, check=True).stdout
-        return self.reader.read("".join("1" if b < 160 else "0" for b in gray))
+        return self.reader.text(png)
 
     def wait_line(self, want, timeout=15, moving=True):
         """Waits for the line to say want, the pointer moving meanwhile (a
