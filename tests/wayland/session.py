@@ -124,8 +124,22 @@ class Session:
             os.chown(d, 0, 0)
             os.chmod(d, 0o1777)
 
+    def _no_realtime(self):
+        # A desktop's PipeWire clients get realtime threads from the system's
+        # RTKit; without it, PipeWire 1.x asks the realtime portal, and the
+        # portal, itself a PipeWire client, then waits on itself once
+        # PipeWire comes back after a restart.
+        d = self.home
+        for part in (".config", "pipewire", "client.conf.d"):
+            d = os.path.join(d, part)
+            os.makedirs(d, exist_ok=True)
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        with open(os.path.join(d, "no-realtime.conf"), "w") as f:
+            f.write("context.properties = { module.rt = false }\n")
+
     def _bus_and_pipewire(self):
         self._x11_socket_folder()
+        self._no_realtime()
         self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", "--address=unix:path=%s/bus" % self.run_dir]
                    + (["--session"] if self.portal else ["--config-file=" + self._bus_without_portals()]))
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))

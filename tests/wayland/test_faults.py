@@ -299,7 +299,10 @@ class DesktopPartsFail(FaultCase):
         before = self.live_at(300, 300)
         pids = self.kill("pipewire", signal.SIGSTOP)
         try:
-            self.wait_line("Asking...", timeout=6)
+            # The compositor's buffers may still reach the program past a
+            # stopped PipeWire (its streams linked directly), and while they
+            # do the line is live: the stall shows once the pointer rests.
+            self.wait_line("Asking...", timeout=6, moving=False)
             self.alive()
             self.assertEqual(self.copies(), before, "the values keep what they showed")
         finally:
