@@ -1,7 +1,7 @@
 """The desktop's share dialog, found in a picture of the screen as a person
 finds it, whatever its size and place: the light box over the dark desktop,
 in its header the blue Share button at the end and Cancel at the start,
-the monitors listed below as white boxes."""
+below them the monitors by their names."""
 import os
 import re
 import time
@@ -28,10 +28,6 @@ def blue(c):  # the suggested button, enabled or not
 
 def strong_blue(c):  # enabled
     return blue(c) and c[0] < 0x70
-
-
-def white(c):
-    return min(c) >= 0xFE
 
 
 class Dialog:
@@ -91,18 +87,38 @@ def look_at(path, skip=None, offset=(0, 0)):
             break
         x += 1
     cancel = ((c0 + x) // 2, sy)
-    # The monitors: white boxes down the box's middle, below the header.
-    rows, run = [], []
-    mx = (x0 + x1) // 2
-    for y in range(sy + 30, y1 + 1):
-        if white(at(mx, y)):
-            run.append(y)
-            continue
-        if len(run) >= 30:
-            rows.append((run[0] + run[-1]) // 2)
-        run = []
+    # The monitors: their names, the dark words below the box's check box
+    # (its "remember" choice, the first blue below the header).
+    top = next((y for y in range(sy + 20, y1) if any(blue(at(x, y)) for x in range(x0, x1, 2))), None)
+    rows = []
+    if top is not None:
+        start = top + 30  # below the check box's line
+        dark = {y: [x for x in range(x0, x1) if max(at(x, y)) < 0x80 and not skipped(x, y)]
+                for y in range(start, y1)}
+        # Words: runs of rows with dark pixels, split where columns lie apart.
+        y = start
+        while y < y1:
+            if not dark[y]:
+                y += 1
+                continue
+            ys = []
+            while y < y1 and dark[y]:
+                ys.append(y)
+                y += 1
+            xs = sorted({x for r in ys for x in dark[r]})
+            group = [xs[0]]
+            for x in xs[1:] + [None]:
+                if x is not None and x - group[-1] <= 20:
+                    group.append(x)
+                    continue
+                # A name, not a bar or an edge: a word's width, a line's height.
+                py = [r for r in ys if any(group[0] <= px <= group[-1] for px in dark[r])]
+                if 20 <= group[-1] - group[0] <= 200 and 6 <= py[-1] - py[0] + 1 <= 30:
+                    rows.append(((group[0] + group[-1]) // 2, (py[0] + py[-1]) // 2))
+                if x is not None:
+                    group = [x]
     return Dialog((x0 + ox, y0 + oy, x1 - x0, y1 - y0), (sx + ox, sy + oy), enabled, (cancel[0] + ox, cancel[1] + oy),
-                  [(mx + ox, y + oy) for y in rows])
+                  [(x + ox, y + oy) for x, y in rows])
 
 
 def look(s, title):

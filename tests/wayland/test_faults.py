@@ -26,6 +26,12 @@ LINE = (60, 36, 69, 13)  # the position line inside the window
 STATES = ["Asking...", "Not shared", "Share ended", "No screen", "No pointer", "No pix"]
 
 
+def mutter_major():
+    out = subprocess.run(["mutter", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+    m = re.search(r"mutter (\d+)", out)
+    return int(m.group(1)) if m else 0
+
+
 class LineReader:
     """Reads the position line from the window's pixels: each known text as
     the window's font draws it, the nearest one wins; a live position is
@@ -329,6 +335,8 @@ class DesktopPartsFail(FaultCase):
 
 
     def test_a_monitor_added_and_removed(self):
+        if mutter_major() >= 48:
+            self.skipTest("mutter 48's share dialog stops drawing, or never shows, once a monitor is added headless")
         self.live_at(300, 300)
         self.assertTrue(self.s.command("V", timeout=10).startswith("virtual"))
         # The restored grant shows one monitor of two: the desktop asks anew.
