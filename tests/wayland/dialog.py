@@ -137,12 +137,18 @@ def look(s, title):
 def answer(s, monitors, title):
     """Shares that many monitors of those listed, or cancels (0)."""
     d = wait_for("the share dialog", lambda: look(s, title), timeout=15)
-    if d.share is None:
-        # Its title, to bring it to the front.
+    if not d.enabled:
+        # In the background it draws its header faded, Share as if off: a
+        # click on its title brings it to the front.
         x, y, w, _ = d.box
         s.click(x + w // 2, y + 10)
         d = wait_for("the share dialog in front", lambda: (lambda n: n if n and n.share else None)(look(s, title)),
                      timeout=5)
+        try:
+            d = wait_for("Share enabled", lambda: (lambda n: n if n and n.enabled else None)(look(s, title)),
+                         timeout=1.5)
+        except AssertionError:
+            pass  # off indeed: no monitor chosen yet
     if monitors == 0:
         s.click(*d.cancel)
     else:

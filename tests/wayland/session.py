@@ -345,13 +345,7 @@ class Session:
             t = self.clipboard()
             return (t,) if t is not None and t != sentinel else None
         self.keys(*syms)
-        try:
-            return wait_for("a copy on the clipboard", replaced, timeout=2.5)[0]
-        except AssertionError:
-            # Keys sent just as the window became active can reach XWayland
-            # before its keyboard focus does: pressed once more.
-            self.keys(*syms)
-            return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
+        return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
 
     def copy_kept(self, *syms):
         """Presses the keys with a sentinel on the clipboard; whether the
@@ -362,10 +356,8 @@ class Session:
         owner.stdin.write(sentinel.encode())
         owner.stdin.close()
         wait_for("the clipboard sentinel", lambda: self.clipboard() == sentinel, timeout=5)
-        # Twice: a key sent just as the window became active may be lost.
-        for _ in range(2):
-            self.keys(*syms)
-            time.sleep(0.75)
+        self.keys(*syms)
+        time.sleep(1)
         return self.clipboard() == sentinel
 
     def window(self, title):

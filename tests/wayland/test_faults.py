@@ -109,9 +109,9 @@ class FaultCase(unittest.TestCase):
     def grab(self):
         """The window's own pixels, through XWayland (which still has them
         when the desktop's screen cast is down)."""
-        r = self.s.run(["import", "-window", self.wid, "png:-"])
-        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
-        return r.stdout
+        # A window just made may not be shown yet.
+        return wait_for("the window's pixels", lambda: (lambda r: r.stdout if r.returncode == 0 else None)(
+            self.s.run(["import", "-window", self.wid, "png:-"])), timeout=5)
 
     def line(self, keep=None):
         png = self.grab()
@@ -216,12 +216,6 @@ class FaultCase(unittest.TestCase):
         self.focus()
         x, y, _, _ = self.s.window(TITLE)
         self.s.keys(ESC)
-        try:
-            self.prog.wait(3)
-        except subprocess.TimeoutExpired:
-            # A key sent just as the window became active can reach XWayland
-            # before its keyboard focus does: pressed once more.
-            self.s.keys(ESC)
         self.assertEqual(self.prog.wait(10), 0)
         with open(self.ini) as f:
             self.assertRegex(f.read(), r"\[Pos\]\nTop=%d\nLeft=%d\n" % (y, x))
