@@ -43,6 +43,8 @@ for purpose in "${@:-build}"; do
         # a headless KDE session: kwin with its XWayland and the KDE
         # screen-cast portal (which needs Qt 5's Wayland plugin to see kwin)
         kwin-wayland xdg-desktop-portal-kde qtwayland5
+        # kwin 6 brings its screen casts only with its common files
+        kwin-common
         # D-Bus calls from the tests (gdbus); the accessibility bus and a
         # client of it, as a screen reader uses them
         libglib2.0-bin at-spi2-core python3-pyatspi

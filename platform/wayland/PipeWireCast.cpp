@@ -70,12 +70,19 @@ void EnsurePipeWire() {
 constexpr auto kQuiet = std::chrono::seconds(1);
 constexpr int kGraceMs = 1000;
 
+// A context without realtime threads: nothing here needs them, and asking
+// for them (PipeWire 1.x's clients do by default) waits on D-Bus services
+// that may hang while the desktop restarts its parts.
+pw_context* NewContext(pw_loop* loop) {
+    return pw_context_new(loop, pw_properties_new("module.rt", "false", nullptr), 0);
+}
+
 }  // namespace
 
 struct Events {
     static void Process(void* data) {
         auto* s = static_cast<TPipeWireCast::Stream*>(data);
-        s->Owner->Heard();
+        s->Owner->Stirred();
         // Every buffer in order (cursor-only ones among them), each given back at once.
         while (pw_buffer* b = pw_stream_dequeue_buffer(s->Handle)) {
             s->Owner->Consume(*s, b->buffer);
@@ -126,7 +133,7 @@ struct Events {
 
     static void StateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
         auto* s = static_cast<TPipeWireCast::Stream*>(data);
-        s->Owner->Heard();
+        s->Owner->Stirred();
         // Paused: linked to nothing (the session manager is gone); it flows
         // again once linked anew.
         s->Streaming = state == PW_STREAM_STATE_STREAMING;
@@ -203,7 +210,7 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
     notifier_ = std::make_unique<QSocketNotifier>(pw_loop_get_fd(loop_.get()), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [l = loop_.get()] { pw_loop_iterate(l, 0); });
 
-    context_.reset(pw_context_new(loop_.get(), nullptr, 0));
+    context_.reset(NewContext(loop_.get()));
     if (!context_) {
         ::close(fd);
         return;
@@ -228,6 +235,18 @@ TPipeWireCast::TPipeWireCast(int fd, const std::vector<TStreamInfo>& streams, st
     QObject::connect(grace_.get(), &QTimer::timeout, [this] {
         stalled_ = pingSeq_ >= 0;
         NotifyNews();
+    });
+    // A PipeWire that stops sends nothing more, so nothing would ask
+    // after it: once the streams have been quiet a while, a tick asks.
+    quiet_ = std::make_unique<QTimer>();
+    quiet_->setSingleShot(true);
+    QObject::connect(quiet_.get(), &QTimer::timeout, [this] {
+        const auto since = std::chrono::steady_clock::now() - heard_;
+        if (since > kQuiet)
+            NotifyNews();
+        else
+            quiet_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kQuiet - since) +
+                          std::chrono::milliseconds(1));
     });
 
     std::uint8_t buffer[1024];
@@ -322,7 +341,7 @@ bool TPipeWireCast::Reachable() {
     if (!loop)
         return false;
     pw_loop_enter(loop.get());
-    std::unique_ptr<pw_context, ContextDeleter> context(pw_context_new(loop.get(), nullptr, 0));
+    std::unique_ptr<pw_context, ContextDeleter> context(NewContext(loop.get()));
     if (!context)
         return false;
     const std::unique_ptr<pw_core, CoreDeleter> core(pw_context_connect(context.get(), nullptr, 0));
@@ -330,6 +349,12 @@ bool TPipeWireCast::Reachable() {
 }
 
 void TPipeWireCast::Heard() { heard_ = std::chrono::steady_clock::now(); }
+
+void TPipeWireCast::Stirred() {
+    Heard();
+    if (quiet_ && !quiet_->isActive())
+        quiet_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kQuiet) + std::chrono::milliseconds(1));
+}
 
 void TPipeWireCast::Answered(int seq) {
     if (seq != pingSeq_)

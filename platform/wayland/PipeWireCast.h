@@ -52,7 +52,7 @@ public:
     // so silence alone proves nothing: after a second without a word from
     // PipeWire, a call to Live() asks it for a sign of life (one round trip),
     // and until that comes back within the grace time the cast counts as
-    // stalled. Nothing runs while nobody asks.
+    // stalled. Once the streams fall silent, a tick asks once.
     bool Live();
 
     bool LacksCursor() const { return !cursorSeen_ && framesWithoutCursor_ >= kFramesBeforeNoCursor; }
@@ -75,6 +75,7 @@ private:
     void Consume(Stream& s, ::spa_buffer* buf);
     void End();
     void Heard();
+    void Stirred();  // news from a stream
     void Answered(int seq);
 
     friend struct Events;  // PipeWire's callbacks
@@ -86,6 +87,7 @@ private:
     int pingSeq_ = -1;                               // a sync awaiting its answer
     bool stalled_ = false;
     std::unique_ptr<QTimer> grace_;
+    std::unique_ptr<QTimer> quiet_;  // once after the streams fall silent
     std::vector<TStreamRect> rects_;
 
     int pointerStream_ = -1;

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QRandomGenerator>
@@ -108,14 +109,40 @@ QString TPortalScreenCast::RequestPath(const QString& token) const {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+// An empty sender would match anybody's: while the portal's name has no
+// owner, nothing is listened to.
+void TPortalScreenCast::Hook(bool on, const QString& path, const QString& interface, const QString& signal,
+                             const char* slot) {
+    if (owner_.isEmpty() || path.isEmpty())
+        return;
+    if (on)
+        Bus().connect(owner_, path, interface, signal, this, slot);
+    else
+        Bus().disconnect(owner_, path, interface, signal, this, slot);
+}
+
+void TPortalScreenCast::HookResponse(bool on) {
+    Hook(on, request_, kRequest, QStringLiteral("Response"), SLOT(OnResponse(uint, QVariantMap)));
+}
+
+void TPortalScreenCast::HookClosed(bool on) {
+    Hook(on, session_, kSession, QStringLiteral("Closed"), SLOT(OnClosed(QVariantMap)));
+}
+
 void TPortalScreenCast::ListenOn(const QString& requestPath) {
-    if (!request_.isEmpty())
-        Bus().disconnect(owner_, request_, kRequest, QStringLiteral("Response"), this,
-                         SLOT(OnResponse(uint, QVariantMap)));
+    HookResponse(false);
     request_ = requestPath;
-    if (!request_.isEmpty())
-        Bus().connect(owner_, request_, kRequest, QStringLiteral("Response"), this,
-                      SLOT(OnResponse(uint, QVariantMap)));
+    HookResponse(true);
+}
+
+void TPortalScreenCast::Follow(const QString& owner) {
+    if (owner == owner_)
+        return;
+    HookResponse(false);
+    HookClosed(false);
+    owner_ = owner;
+    HookResponse(true);
+    HookClosed(true);
 }
 
 void TPortalScreenCast::Watch(const QDBusPendingCall& call, std::function<void(const QDBusPendingCall&)> onReply) {
@@ -165,15 +192,31 @@ void TPortalScreenCast::Start() {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                     QStringLiteral("GetAll"));
     m << kScreenCast;
+    // Signals count only from the portal itself, whoever owns its name now:
+    // anybody else on the bus may send them on the same paths.
+    owners_ = std::make_unique<QDBusServiceWatcher>(kService, Bus(), QDBusServiceWatcher::WatchForOwnerChange);
+    connect(owners_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& now) { Follow(now); });
     Watch(Bus().asyncCall(m), [this](const QDBusPendingCall& c) {
         QDBusPendingReply<QVariantMap> r(c);
-        // Who answered is the portal; anybody else on the bus may send
-        // signals on the same paths.
-        owner_ = r.reply().service();
-        if (r.isError() || !owner_.startsWith(QLatin1Char(':')))
+        if (r.isError()) {
             Fail(ScreenState::Unavailable);
-        else
-            Probed(r.value());
+            return;
+        }
+        // Asked after the answer: a portal started on demand owns its name by now.
+        Watch(Bus().asyncCall(QDBusMessage::createMethodCall(
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
+                                  << kService),
+              [this, properties = r.value()](const QDBusPendingCall& o) {
+                  QDBusPendingReply<QString> owner(o);
+                  if (owner.isError() || !owner.value().startsWith(QLatin1Char(':'))) {
+                      Fail(ScreenState::Unavailable);
+                      return;
+                  }
+                  Follow(owner.value());
+                  Probed(properties);
+              });
     });
 }
 
@@ -221,7 +264,7 @@ void TPortalScreenCast::Created(const QVariantMap& results) {
         Fail(ScreenState::Unavailable);
         return;
     }
-    Bus().connect(owner_, session_, kSession, QStringLiteral("Closed"), this, SLOT(OnClosed(QVariantMap)));
+    HookClosed(true);
     step_ = TStep::Selecting;
     const QString token = NextToken();
     QVariantMap options;
@@ -272,6 +315,7 @@ void TPortalScreenCast::Started(const QVariantMap& results) {
 }
 
 void TPortalScreenCast::OnClosed(const QVariantMap&) {
+    HookClosed(false);
     session_.clear();
     if (running_) {
         running_ = false;

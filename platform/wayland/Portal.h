@@ -8,12 +8,14 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Screen.h"
 #include "platform/wayland/PipeWireCast.h"
 
 class QDBusPendingCall;
+class QDBusServiceWatcher;
 
 namespace platform::wayland {
 
@@ -74,7 +76,11 @@ private:
     QString RequestPath(const QString& token) const;
     void Call(const QString& method, const QList<QVariant>& args, const QString& token);
     void Watch(const QDBusPendingCall& call, std::function<void(const QDBusPendingCall&)> onReply);
+    void Hook(bool on, const QString& path, const QString& interface, const QString& signal, const char* slot);
+    void HookResponse(bool on);
+    void HookClosed(bool on);
     void ListenOn(const QString& requestPath);
+    void Follow(const QString& owner);
     void Fail(ScreenState s);
 
     void Probed(const QVariantMap& properties);
@@ -84,6 +90,7 @@ private:
 
     QString restoreToken_;
     TStep step_ = TStep::Idle;
+    std::unique_ptr<QDBusServiceWatcher> owners_;  // who owns the portal's name
     QString owner_;    // the portal's unique bus name: signals count only from it
     QString session_;
     QString request_;  // the request whose Response is awaited

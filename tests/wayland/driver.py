@@ -170,6 +170,12 @@ def on_stdin(fd, cond):
 bus.add_signal_receiver(on_stream_added, "PipeWireStreamAdded", "org.gnome.Mutter.ScreenCast.Stream", path=stream)
 GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_stdin)
 session.Start()
+# Mutter makes the session's keyboard on its first key, and that key,
+# press and release, never reaches XWayland's clients; a physical keyboard
+# is there from the start. A lone Shift makes it here, before any window
+# has the keys.
+for down in (True, False):
+    session.NotifyKeyboardKeysym(dbus.UInt32(0xffe1), down)
 loop.run()
 try:
     session.Stop()

@@ -100,6 +100,18 @@ class KdeSession(Session):
         shutil.copyfile(self.helpers["truth"], truth)
         os.chmod(truth, 0o755)
 
+        # kwin 6 knows the portal (privileged, by its desktop file) only
+        # through the applications menu, which a desktop installs.
+        self.menus = os.path.join(self.home, ".config", "menus")
+        for d in (os.path.dirname(self.menus), self.menus):
+            os.mkdir(d, 0o755)
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        with open(os.path.join(self.menus, "applications.menu"), "w") as f:
+            f.write('<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN" '
+                    '"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">\n'
+                    "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/>"
+                    "<Include><All/></Include></Menu>\n")
+
         self._bus_and_pipewire()
         display, socks = self._x_display()
         fds = [s.fileno() for s in socks]
@@ -133,11 +145,15 @@ class KdeSession(Session):
             timeout=30, interval=0.1)
         self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
         self._wait_portal()
+        # The remote desktop granted as KDE's dialog would leave it (newer
+        # portals ask otherwise).
+        self.store("s.SetPermission('kde-authorized', True, 'remote-desktop', '', ['yes'])")
         self.driver = self.spawn("driver", ["/usr/bin/python3", os.path.join(bin_dir, "kde_driver.py"), truth],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self._answer(30)
         if not line.startswith("ready"):
             raise AssertionError("the test's remote desktop did not start: %s %s" % (line, self.log("driver")[-300:]))
+        self.cast = line == "ready"  # else kwin refused the driver's screen cast
 
     def close(self):
         super().close()
@@ -152,19 +168,22 @@ class KdeSession(Session):
     def seed_grant(self, outputs=("0x0",)):
         """A grant of the screen as KDE's dialog would leave it; its token."""
         token = str(uuid.uuid4())
-        data = restore_data(list(outputs))
+        self.store("s.SetPermission('screencast', True, t, '', ['yes'])\n"
+                   "s.SetValue('screencast', True, t, dbus.Struct(('KDE', dbus.UInt32(1),"
+                   " dbus.ByteArray(data, variant_level=1)), signature='suv'))",
+                   token, restore_data(list(outputs)).hex())
+        return token
+
+    def store(self, calls, t="", data=""):
+        """Python calls on the permission store s (t and data at hand)."""
         script = (
             "import dbus, sys\n"
             "s = dbus.Interface(dbus.SessionBus().get_object('org.freedesktop.impl.portal.PermissionStore',"
             " '/org/freedesktop/impl/portal/PermissionStore'), 'org.freedesktop.impl.portal.PermissionStore')\n"
-            "t, data = sys.argv[1], bytes.fromhex(sys.argv[2])\n"
-            "s.SetPermission('screencast', True, t, '', ['yes'])\n"
-            "s.SetValue('screencast', True, t, dbus.Struct(('KDE', dbus.UInt32(1),"
-            " dbus.ByteArray(data, variant_level=1)), signature='suv'))\n")
-        r = self.run(["/usr/bin/python3", "-c", script, token, data.hex()])
+            "t, data = sys.argv[1], bytes.fromhex(sys.argv[2])\n" + calls + "\n")
+        r = self.run(["/usr/bin/python3", "-c", script, t, data])
         if r.returncode != 0:
             raise AssertionError("seeding the permission store: " + r.stderr.decode(errors="replace"))
-        return token
 
     def grants(self):
         """The screen-cast grants the permission store holds."""

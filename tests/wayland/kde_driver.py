@@ -5,7 +5,9 @@ moves the real pointer and presses keys; the stream of the same session,
 with the pointer as metadata, is read by the truth helper to see where the
 pointer is. kwin's virtual screen sends no pixels, only the pointer. Same
 commands as driver.py: m X Y, b BTN 1|0, k SYM 1|0; "ready" once the
-stream has shown the pointer.
+stream has shown the pointer. Where kwin casts no screen at all, the
+session has no stream: the pointer is pushed into the top-left corner and
+moved from there by relative steps, and the answer is "ready nocast".
 usage: kde_driver.py TRUTH-HELPER"""
 import os
 import subprocess
@@ -29,7 +31,7 @@ def out(*a):
     print(*a, flush=True)
 
 
-def request(method, *args):
+def request(method, *args, may_fail=False):
     """A portal call that answers through a Request's Response signal."""
     count[0] += 1
     token = "kd%d_%d" % (os.getpid(), count[0])
@@ -46,14 +48,27 @@ def request(method, *args):
     GLib.source_remove(timer)
     match.remove()
     if got.get("code") != 0:
+        if may_fail and got.get("code") == 2:
+            return None
         sys.exit("kde_driver: %s answered %s" % (method._method_name, got))
     return got["results"]
 
 
-session = dbus.ObjectPath(request(rd.CreateSession, {"session_handle_token": "kds%d" % os.getpid()})["session_handle"])
-request(rd.SelectDevices, session, {"types": dbus.UInt32(3)})  # keyboard, pointer
-request(sc.SelectSources, session, {"types": dbus.UInt32(1), "cursor_mode": dbus.UInt32(4)})
-node = dbus.UInt32(request(rd.Start, session, "", {})["streams"][0][0])
+def remote_desktop(cast):
+    """A started session (its path) and its stream's node, or None where kwin
+    refuses the cast."""
+    path = dbus.ObjectPath(request(rd.CreateSession, {"session_handle_token": "kds%d_%d" % (os.getpid(), cast)})[
+        "session_handle"])
+    request(rd.SelectDevices, path, {"types": dbus.UInt32(3)})  # keyboard, pointer
+    if cast:
+        request(sc.SelectSources, path, {"types": dbus.UInt32(1), "cursor_mode": dbus.UInt32(4)})
+    started = request(rd.Start, path, "", {}, may_fail=cast)
+    if started is None:
+        return None  # the portal has closed that session
+    return path, dbus.UInt32(started["streams"][0][0]) if cast else None
+
+
+session, node = remote_desktop(True) or remote_desktop(False)
 opts = dbus.Dictionary({}, signature="sv")
 
 state = {"cursor": None, "move": None, "buf": b"", "in": b"", "ready": False}
@@ -75,6 +90,12 @@ def move_timeout():
 
 
 def move(x, y):
+    if node is None:
+        cx, cy = state["cursor"]
+        rd.NotifyPointerMotion(session, opts, float(x - cx), float(y - cy))
+        state["cursor"] = (x, y)
+        out("ok")
+        return
     rd.NotifyPointerMotionAbsolute(session, opts, node, float(x), float(y))
     state["move"] = ((x, y), GLib.timeout_add(3000, move_timeout))
     reply_move()
@@ -126,16 +147,24 @@ def on_stdin(fd, cond):
     return True
 
 
-truth = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-GLib.io_add_watch(truth.stdout.fileno(), GLib.IO_IN | GLib.IO_HUP, on_truth)
+truth = None
+if node is not None:
+    truth = subprocess.Popen([sys.argv[1], str(int(node))], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    GLib.io_add_watch(truth.stdout.fileno(), GLib.IO_IN | GLib.IO_HUP, on_truth)
+    # kwin sends a stream's first buffer on the first pointer move.
+    GLib.timeout_add(300, lambda: move(1, 1) and False)
+else:
+    # The screen holds the pointer: far enough up and left, it is at 0, 0.
+    rd.NotifyPointerMotion(session, opts, -100000.0, -100000.0)
+    state["cursor"] = (0, 0)
+    state["ready"] = True
+    out("ready nocast")
 GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_stdin)
-# kwin sends a stream's first buffer on the first pointer move.
-GLib.timeout_add(300, lambda: move(1, 1) and False)
 loop.run()
 try:
     dbus.Interface(bus.get_object("org.freedesktop.portal.Desktop", session), "org.freedesktop.portal.Session").Close()
 except dbus.DBusException:
     pass
-if truth.poll() is None:
+if truth is not None and truth.poll() is None:
     truth.terminate()
     truth.wait(3)

@@ -7,6 +7,7 @@ import shutil
 import statistics
 import time
 
+import dialog
 from session import Session, wait_for
 import test_session as T
 
@@ -40,10 +41,7 @@ def main():
         os.chown(app, s.user.pw_uid, s.user.pw_gid)
         prog = s.spawn("glimmet", [os.path.join(app, "glimmet")])
         wait_for("the window", lambda: s.window(T.TITLE), timeout=15)
-        wait_for("the dialog", lambda: T.light(s.fresh_pixel(*T.DIALOG_BODY)), timeout=15)
-        s.click(*T.DIALOG_ROW)
-        wait_for("Share", lambda: int(s.fresh_pixel(*T.DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
-        s.click(*T.DIALOG_SHARE)
+        dialog.answer(s, 1, T.TITLE)
         x, y, _, _ = s.window(T.TITLE)
         line = (x + 60, y + 36, 69, 13)
         s.move(10, 10)

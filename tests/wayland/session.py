@@ -124,8 +124,22 @@ class Session:
             os.chown(d, 0, 0)
             os.chmod(d, 0o1777)
 
+    def _no_realtime(self):
+        # A desktop's PipeWire clients get realtime threads from the system's
+        # RTKit; without it, PipeWire 1.x asks the realtime portal, and the
+        # portal, itself a PipeWire client, then waits on itself once
+        # PipeWire comes back after a restart.
+        d = self.home
+        for part in (".config", "pipewire", "client.conf.d"):
+            d = os.path.join(d, part)
+            os.makedirs(d, exist_ok=True)
+            os.chown(d, self.user.pw_uid, self.user.pw_gid)
+        with open(os.path.join(d, "no-realtime.conf"), "w") as f:
+            f.write("context.properties = { module.rt = false }\n")
+
     def _bus_and_pipewire(self):
         self._x11_socket_folder()
+        self._no_realtime()
         self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", "--address=unix:path=%s/bus" % self.run_dir]
                    + (["--session"] if self.portal else ["--config-file=" + self._bus_without_portals()]))
         wait_for("the session bus", lambda: os.path.exists(os.path.join(self.run_dir, "bus")))
@@ -331,13 +345,7 @@ class Session:
             t = self.clipboard()
             return (t,) if t is not None and t != sentinel else None
         self.keys(*syms)
-        try:
-            return wait_for("a copy on the clipboard", replaced, timeout=2.5)[0]
-        except AssertionError:
-            # Keys sent just as the window became active can reach XWayland
-            # before its keyboard focus does: pressed once more.
-            self.keys(*syms)
-            return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
+        return wait_for("a copy on the clipboard", replaced, timeout=5)[0]
 
     def copy_kept(self, *syms):
         """Presses the keys with a sentinel on the clipboard; whether the
@@ -348,10 +356,8 @@ class Session:
         owner.stdin.write(sentinel.encode())
         owner.stdin.close()
         wait_for("the clipboard sentinel", lambda: self.clipboard() == sentinel, timeout=5)
-        # Twice: a key sent just as the window became active may be lost.
-        for _ in range(2):
-            self.keys(*syms)
-            time.sleep(0.75)
+        self.keys(*syms)
+        time.sleep(1)
         return self.clipboard() == sentinel
 
     def window(self, title):

@@ -11,9 +11,9 @@ import subprocess
 import time
 import unittest
 
+import dialog
 from session import Session, wait_for
-from test_session import (CTRL, DIALOG_BODY, DIALOG_CANCEL, DIALOG_ROW, DIALOG_SHARE, DIALOG_SHARE_FILL, EXE, F1, F5,
-                          KEY_C, TITLE, light, rgb_text)
+from test_session import CTRL, EXE, F1, F5, KEY_C, TITLE, rgb_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # A permission store granting the empty app id the virtual monitor under this
@@ -23,8 +23,13 @@ TOKEN = "0c96b39c-a8b3-484b-8baa-f6d2f5ece5ef"
 ESC = "0xff1b"
 PLACE = (801, 499)
 LINE = (60, 36, 69, 13)  # the position line inside the window
-DIALOG_ROWS = [DIALOG_ROW, (DIALOG_ROW[0], DIALOG_ROW[1] + 54)]  # two monitors listed
 STATES = ["Asking...", "Not shared", "Share ended", "No screen", "No pointer", "No pix"]
+
+
+def mutter_major():
+    out = subprocess.run(["mutter", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+    m = re.search(r"mutter (\d+)", out)
+    return int(m.group(1)) if m else 0
 
 
 class LineReader:
@@ -47,6 +52,14 @@ class LineReader:
             return "At"
         best = min(self.masks, key=lambda t: dist(mask, self.masks[t]))
         return best if dist(mask, self.masks[best]) <= 12 else "?"
+
+    def text(self, png):
+        """The line in a picture of the window."""
+        x, y, w, h = LINE
+        gray = subprocess.run(["convert", "png:-", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                               "-colorspace", "gray", "-depth", "8", "gray:-"], input=png,
+                              stdout=subprocess.PIPE, check=True).stdout
+        return self.read("".join("1" if b < 160 else "0" for b in gray))
 
 
 class FaultCase(unittest.TestCase):
@@ -96,9 +109,9 @@ class FaultCase(unittest.TestCase):
     def grab(self):
         """The window's own pixels, through XWayland (which still has them
         when the desktop's screen cast is down)."""
-        r = self.s.run(["import", "-window", self.wid, "png:-"])
-        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
-        return r.stdout
+        # A window just made may not be shown yet.
+        return wait_for("the window's pixels", lambda: (lambda r: r.stdout if r.returncode == 0 else None)(
+            self.s.run(["import", "-window", self.wid, "png:-"])), timeout=5)
 
     def line(self, keep=None):
         png = self.grab()
@@ -107,11 +120,7 @@ class FaultCase(unittest.TestCase):
             folder = os.environ.get("GLIMMET_WL_SHOTS") or self.s.logs
             with open(os.path.join(folder, "%s-%d-%s.png" % (self._testMethodName, self.shots, keep or "")), "wb") as f:
                 f.write(png)
-        x, y, w, h = LINE
-        gray = subprocess.run(["convert", "png:-", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
-                               "-colorspace", "gray", "-depth", "8", "gray:-"], input=png,
-                              stdout=subprocess.PIPE, check=True).stdout
-        return self.reader.read("".join("1" if b < 160 else "0" for b in gray))
+        return self.reader.text(png)
 
     def wait_line(self, want, timeout=15, moving=True):
         """Waits for the line to say want, the pointer moving meanwhile (a
@@ -193,18 +202,12 @@ class FaultCase(unittest.TestCase):
         return tuple(got)
 
     def dialog_shown(self):
-        return light(self.s.fresh_pixel(*DIALOG_BODY))
+        return dialog.look(self.s, TITLE) is not None
 
-    def answer(self, rows):
-        """Picks the monitors in the desktop's dialog and shares them;
-        with no rows, cancels it."""
-        wait_for("the share dialog", self.dialog_shown, timeout=10)
-        for row in rows:
-            self.s.click(*row)
-        if rows:
-            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
-        self.s.click(*(DIALOG_SHARE if rows else DIALOG_CANCEL))
-        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
+    def answer(self, monitors):
+        """Shares that many of the monitors the desktop's dialog lists; with
+        none, cancels it."""
+        dialog.answer(self.s, monitors, TITLE)
 
     def alive(self):
         self.assertIsNone(self.prog.poll(), "the program ended: " + self.s.log("glimmet")[-500:])
@@ -213,12 +216,6 @@ class FaultCase(unittest.TestCase):
         self.focus()
         x, y, _, _ = self.s.window(TITLE)
         self.s.keys(ESC)
-        try:
-            self.prog.wait(3)
-        except subprocess.TimeoutExpired:
-            # A key sent just as the window became active can reach XWayland
-            # before its keyboard focus does: pressed once more.
-            self.s.keys(ESC)
         self.assertEqual(self.prog.wait(10), 0)
         with open(self.ini) as f:
             self.assertRegex(f.read(), r"\[Pos\]\nTop=%d\nLeft=%d\n" % (y, x))
@@ -302,7 +299,10 @@ class DesktopPartsFail(FaultCase):
         before = self.live_at(300, 300)
         pids = self.kill("pipewire", signal.SIGSTOP)
         try:
-            self.wait_line("Asking...", timeout=6)
+            # The compositor's buffers may still reach the program past a
+            # stopped PipeWire (its streams linked directly), and while they
+            # do the line is live: the stall shows once the pointer rests.
+            self.wait_line("Asking...", timeout=6, moving=False)
             self.alive()
             self.assertEqual(self.copies(), before, "the values keep what they showed")
         finally:
@@ -329,11 +329,13 @@ class DesktopPartsFail(FaultCase):
 
 
     def test_a_monitor_added_and_removed(self):
+        if mutter_major() >= 48:
+            self.skipTest("mutter 48's share dialog stops drawing, or never shows, once a monitor is added headless")
         self.live_at(300, 300)
         self.assertTrue(self.s.command("V", timeout=10).startswith("virtual"))
         # The restored grant shows one monitor of two: the desktop asks anew.
         self.wait_line("Asking...", moving=False)
-        self.answer(DIALOG_ROWS)
+        self.answer(2)
         self.live_at(300, 300)
         # The pointer on the added monitor: sampled there too.
         self.focus()
@@ -347,7 +349,7 @@ class DesktopPartsFail(FaultCase):
         # The desktop can't restore a grant of two monitors on one: it asks.
         self.s.command("v")
         self.wait_line("Asking...", moving=False)
-        self.answer(DIALOG_ROWS[:1])
+        self.answer(1)
         self.live_at(420, 380)
         self.esc_stores_the_place()
 
@@ -378,7 +380,7 @@ class NoGrantYet(FaultCase):
         time.sleep(1)
         self.assertEqual(self.s.pids("/usr/libexec/xdg-desktop-portal-gnome"), backend, "the dialog's process lives")
         self.assertEqual(self.line(keep="F5-twice"), "Asking...")
-        self.answer([DIALOG_ROW])
+        self.answer(1)
         self.live_at(300, 300)
         # One request only: no second dialog comes after the first.
         time.sleep(1)
@@ -389,7 +391,7 @@ class NoGrantYet(FaultCase):
     # first sample; enable once it does.
     def test_nothing_read_yet_shows_and_copies_nothing(self):
         self.wait_line("Asking...", moving=False)
-        self.answer([])
+        self.answer(0)
         self.wait_line("Not shared", moving=False)
         self.focus()
         sentinel = "kept-%d" % time.monotonic_ns()

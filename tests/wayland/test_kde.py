@@ -2,7 +2,10 @@
 real pointer and keys through the RemoteDesktop portal, the window's own
 pixels read from XWayland, copies read back from its clipboard.
 Not shown here: colours. kwin 5.27's virtual screen streams only the pointer
-(every buffer cursor-only), so no value can be checked against the screen."""
+(every buffer cursor-only), so no value can be checked against the screen.
+kwin 6 casts nothing at all where it composites with QPainter (no DRM
+render node): there the program's answer to that is shown instead."""
+import glob
 import os
 import re
 import subprocess
@@ -11,6 +14,7 @@ import unittest
 
 import kde
 from session import wait_for
+from test_faults import LineReader
 from test_session import F5, TITLE, ProgramInSession
 
 POS = (800, 500)
@@ -18,9 +22,39 @@ KEPT = "[Pos]\nTop=%d\nLeft=%d\n" % (POS[1], POS[0])
 LINE = (60, 36, 69, 13)  # the position line inside the window
 
 
+def no_cast():
+    return ("kwin casts no screen here%s: the position line from a cast can't be shown" %
+            ("" if glob.glob("/dev/dri/renderD*") else " (no DRM render node, so it composites with QPainter)"))
+
+
 @unittest.skipIf(kde.available(), kde.available())
 class KdeSession(ProgramInSession):
     SESSION = kde.KdeSession
+
+    @classmethod
+    def setUpClass(cls):
+        text = os.environ.get("WL_TEXT", "")
+        if not os.access(text, os.X_OK):
+            raise unittest.SkipTest("no text helper to run (%r)" % text)
+        cls.reader = LineReader(text)
+        super().setUpClass()
+
+    def said(self):
+        """The position line's text."""
+        r = self.s.run(["import", "-silent", "-window", TITLE, "png:-"])
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        return self.reader.text(r.stdout)
+
+    def wait_said(self, want):
+        seen = []
+
+        def says():
+            seen.append(self.said())
+            return seen[-1] == want
+        try:
+            wait_for("the line to say %s" % want, says, timeout=10, interval=0.2)
+        except AssertionError:
+            self.fail("the position line said %s, never %s" % (sorted(set(seen)), want))
 
     def line(self):
         """The position line's pixels."""
@@ -68,6 +102,8 @@ class KdeSession(ProgramInSession):
             f.write(b"P6 %d %d 255\n" % (w, h) + rgb)
 
     def test_1_a_kept_grant_shares_without_a_dialog_and_the_line_follows_the_pointer(self):
+        if not self.s.cast:
+            self.skipTest(no_cast())
         token = self.s.seed_grant()
         self.write_ini(KEPT + "[ScreenCast]\nRestoreToken=%s\n" % token)
         self.start()
@@ -114,7 +150,8 @@ class KdeSession(ProgramInSession):
         self.start()
         # KDE's dialog needs parts of the full desktop that aren't here: the
         # portal answers as if the user had cancelled.
-        refused = self.line_after(self.asking, "Not shared")
+        self.wait_said("Not shared")
+        refused = self.line()
         self.s.move(300, 300)
         time.sleep(0.3)
         self.assertEqual(self.line(), refused, "the line stays while the pointer moves")
@@ -128,7 +165,16 @@ class KdeSession(ProgramInSession):
         with open(self.ini, "a") as f:
             f.write("[ScreenCast]\nRestoreToken=%s\n" % token)
         self.s.keys(F5)
-        self.at(300, 300, None, "the position after F5", want=self.at1)
+        if self.s.cast:
+            self.at(300, 300, None, "the position after F5", want=self.at1)
+        else:
+            # Granted, and still nothing to read: the desktop offers no screen.
+            self.wait_said("No screen")
+            for x, y in ((300, 300), (100, 700), (500, 200)):
+                self.s.move(x, y)
+                time.sleep(0.2)
+                self.assertEqual(self.said(), "No screen", "the line stays while the pointer moves")
+            self.assertIn("RestoreToken=%s" % token, self.read_ini(), "the grant is kept for a desktop that casts")
         self.focus()
         self.assertTrue(self.nothing_copied(), "no value read: the clipboard keeps what it had")
 

@@ -9,29 +9,18 @@ import subprocess
 import time
 import unittest
 
+import dialog
 from session import HEIGHT, WIDTH, Session, wait_for
 
 EXE = os.environ.get("GLIMMET_EXE", "")
 TITLE = "Morvent Glimmet"
 CTRL, F1, F5, KEY_C = "0xffe3", "0xffbe", "0xffc2", "0x0063"
 
-# The portal's dialog, centred on the 1024 x 768 monitor when the program
-# names no parent window: the monitor row, then Share or Cancel.
-DIALOG_BODY = (512, 480)
-DIALOG_ROW = (400, 410)
-DIALOG_SHARE = (724, 257)
-DIALOG_SHARE_FILL = (690, 262)  # the button's face beside its label: strong blue once enabled
-DIALOG_CANCEL = (302, 257)
-
 POS = (800, 500)  # where the window is kept in the INI
 
 
 def rgb_text(hexrgb):
     return "%d,%d,%d" % tuple(int(hexrgb[i:i + 2], 16) for i in (0, 2, 4))
-
-
-def light(hexrgb):
-    return all(int(hexrgb[i:i + 2], 16) >= 0xC8 for i in (0, 2, 4))
 
 
 class ProgramInSession(unittest.TestCase):
@@ -119,17 +108,10 @@ class ProgramInSession(unittest.TestCase):
 
 class WaylandSession(ProgramInSession):
     def dialog_shown(self):
-        return light(self.s.fresh_pixel(*DIALOG_BODY))
+        return dialog.look(self.s, TITLE) is not None
 
     def answer(self, share):
-        wait_for("the share dialog", self.dialog_shown, timeout=15)
-        if share:
-            self.s.click(*DIALOG_ROW)
-            wait_for("Share enabled", lambda: int(self.s.fresh_pixel(*DIALOG_SHARE_FILL)[:2], 16) < 0x70, timeout=5)
-            self.s.click(*DIALOG_SHARE)
-        else:
-            self.s.click(*DIALOG_CANCEL)
-        wait_for("the dialog gone", lambda: not self.dialog_shown(), timeout=10)
+        dialog.answer(self.s, 1 if share else 0, TITLE)
 
     def assert_samples(self, x, y, expected=None, what="", unlike=None):
         """The copies at (x, y) equal what the compositor shows there."""
