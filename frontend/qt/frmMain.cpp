@@ -199,7 +199,6 @@ void TMainForm::BuildChildren() {
     signColour.setColor(QPalette::Window, QColor::fromRgb(core::kCopySignColour));
     sign_->setPalette(signColour);
     sign_->setAutoFillBackground(true);
-    sign_->setAttribute(Qt::WA_OpaquePaintEvent);
     sign_->hide();
     // Geometry first: a value line lays its text out for its size.
     for (std::size_t line = 0; line < lines_.size(); ++line) {
