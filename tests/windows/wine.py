@@ -36,7 +36,7 @@ class WineDesktop(Desktop):
             self.tmp = tempfile.mkdtemp(prefix="glimmet-win-")
             self.display = display
             self.env = dict(os.environ, DISPLAY=display)
-            self.xvfb = self.openbox = None
+            self.xvfb = self.wm = self.wm_bus = None
             self.app = None
         else:
             super().__init__(WIDTH, HEIGHT)
