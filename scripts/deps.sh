@@ -42,7 +42,10 @@ for purpose in "${@:-build}"; do
         kwin-wayland xdg-desktop-portal-kde qtwayland5
         # D-Bus calls from the tests (gdbus); the accessibility bus and a
         # client of it, as a screen reader uses them
-        libglib2.0-bin at-spi2-core python3-pyatspi) ;;
+        libglib2.0-bin at-spi2-core python3-pyatspi
+        # the copy keys under XFCE's and KDE's window managers, with their
+        # default shortcuts
+        xfwm4 kwin-x11) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop

@@ -20,13 +20,8 @@ VALUES = {name: COPIES[RED][key] for name, key in
           [("RGB", "ctrl+F1"), ("HSB", "ctrl+F2"), ("CMYK", "ctrl+F3"), ("Lab", "ctrl+F4"), ("HTML", "ctrl+c")]}
 # Where the help lists the copies: its order, the action table's.
 ORDER = ["HTML", "RGB", "HSB", "CMYK", "Lab"]
-# The keys the desktop takes for itself: KDE Plasma and XFCE switch
-# workspaces with Ctrl+F1 to Ctrl+F4 by default.
-HELD = {
-    "openbox-defaults": set(),
-    "xfwm4": {"Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4"},
-    "kwin": {"Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4"},
-}
+# KDE Plasma and XFCE switch workspaces with Ctrl+F1 to Ctrl+F4 by default.
+WORKSPACE_KEYS = {"Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4"}
 TEAL = (0x26, 0x93, 0xAA)
 # The sign's bar below the RGB value, in window coordinates (96 dpi).
 RGB_SIGN = (44, 74, 85, 2)
@@ -56,6 +51,7 @@ def parse_help(text):
 class KeysUnderAWindowManager:
     """The tests, run under each window manager by the classes below."""
     WM = None
+    HELD = set()  # the keys the desktop takes for itself
 
     @classmethod
     def setUpClass(cls):
@@ -105,7 +101,7 @@ class KeysUnderAWindowManager:
             wait_for("the help box closed", lambda: not self.app.windows("Help"), timeout=5)
 
     def test_every_value_copied_by_a_key_the_help_names_and_no_workspace_switched(self):
-        held = HELD[self.WM]
+        held = self.HELD
         seen = []
 
         # The desktop's shortcut service may grab its keys a little after
@@ -171,10 +167,12 @@ class Openbox(KeysUnderAWindowManager, unittest.TestCase):
 
 class Xfwm4(KeysUnderAWindowManager, unittest.TestCase):
     WM = "xfwm4"
+    HELD = WORKSPACE_KEYS
 
 
 class KWin(KeysUnderAWindowManager, unittest.TestCase):
     WM = "kwin"
+    HELD = WORKSPACE_KEYS
 
 
 if __name__ == "__main__":

@@ -38,6 +38,7 @@ class WineDesktop(Desktop):
             self.env = dict(os.environ, DISPLAY=display)
             self.xvfb = self.wm = self.wm_bus = None
             self.app = None
+            self.patches = []
         else:
             super().__init__(WIDTH, HEIGHT)
         self.env.update(WINE_ENV)
