@@ -1,6 +1,8 @@
 // A key another client holds on X11: its passive grab on the root window,
 // seen by trying the same grab, which the server then refuses (BadAccess).
-// A grab that succeeds is released at once.
+// A grab that succeeds is released at once. On a connection of its own, so
+// that the round trips leave the sampling connection's events alone, and
+// closing it drops any grab whatever happens.
 #include "platform/Keys.h"
 
 #include <xcb/xcb.h>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/Connection.h"
 
 namespace platform {
 
@@ -80,10 +81,20 @@ uint16_t NumLockMask(xcb_connection_t* c) {
 }  // namespace
 
 bool DesktopHoldsKey(int vk, bool ctrl, bool shift) {
-    xcb_connection_t* c = x11::SamplingConnection();
-    const xcb_screen_t* screen = x11::SamplingScreen();
     const xcb_keysym_t sym = KeysymOf(vk);
-    if (c == nullptr || screen == nullptr || sym == 0)
+    if (sym == 0)
+        return false;
+    int number = 0;
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own(xcb_connect(nullptr, &number),
+                                                                           &xcb_disconnect);
+    xcb_connection_t* c = own.get();
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_screen_t* screen = nullptr;
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it))
+        if (number-- == 0)
+            screen = it.data;
+    if (screen == nullptr)
         return false;
     const uint16_t base = static_cast<uint16_t>((ctrl ? XCB_MOD_MASK_CONTROL : 0) | (shift ? XCB_MOD_MASK_SHIFT : 0));
     // The key as pressed now: with Caps Lock and Num Lock as they are, and
@@ -108,7 +119,6 @@ bool DesktopHoldsKey(int vk, bool ctrl, bool shift) {
                 continue;
             }
             xcb_ungrab_key(c, key, screen->root, mods);
-            xcb_flush(c);
         }
     return false;
 }
