@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "core/CopySign.h"
 #include "frontend/qt/Announce.h"
 #include "frontend/qt/Application.h"
 #include "frontend/qt/ColorSwatch.h"
@@ -22,7 +23,6 @@
 #include "frontend/qt/ToolbarThemes.h"
 #include "frontend/qt/ValueLabel.h"
 #include "frontend/qt/ZoomView.h"
-#include "core/CopySign.h"
 #include "platform/Desktop.h"
 #include "platform/Keys.h"
 #include "platform/WindowGeometry.h"
