@@ -45,7 +45,10 @@ for purpose in "${@:-build}"; do
         libglib2.0-bin at-spi2-core python3-pyatspi
         # the copy keys under XFCE's and KDE's window managers, with their
         # default shortcuts
-        xfwm4 kwin-x11) ;;
+        xfwm4 kwin-x11)
+      # Plasma 6's shortcut service is a package of its own; Plasma 5
+      # (Debian 12) has it with kwin.
+      [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ] || packages+=(kglobalacceld) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop

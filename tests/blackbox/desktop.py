@@ -5,6 +5,7 @@ their default shortcuts), the root window painted with known colour patches, the
 pointer and keys driven with xdotool, the clipboard read with xclip, pixels
 read with ImageMagick's import. Every wait is for a condition, with a limit.
 """
+import glob
 import os
 import re
 import shutil
@@ -88,6 +89,7 @@ class Desktop:
         self.workspaces = workspaces
         self.app = None
         self.patches = []
+        self.wm_helpers = []
         if self.window_manager:
             try:
                 self._start_window_manager()
@@ -127,6 +129,11 @@ class Desktop:
         self.wm = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
                  self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), timeout=30)
+        # Plasma 6 has its shortcut service started by the session, as a
+        # program of its own (Plasma 5 starts it on D-Bus by itself).
+        for daemon in glob.glob("/usr/lib/*/libexec/kglobalacceld") if name == "kwin" else []:
+            self.wm_helpers.append(subprocess.Popen([daemon], env=env, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL))
         if name == "xfwm4" and self.workspaces:
             self.run(["xfconf-query", "-c", "xfwm4", "-p", "/general/workspace_count", "-n", "-t", "int",
                       "-s", str(self.workspaces)], check=False)
@@ -181,7 +188,8 @@ class Desktop:
             self.app.stop()
         if self.wm_bus is not None:
             self.wm_bus.stdout.close()
-        for p in getattr(self, "patches", []) + [self.wm, self.wm_bus, self.xvfb]:
+        helpers = getattr(self, "patches", []) + getattr(self, "wm_helpers", [])
+        for p in helpers + [self.wm, self.wm_bus, self.xvfb]:
             if p is not None and p.poll() is None:
                 p.terminate()
                 try:
