@@ -126,14 +126,19 @@ class Desktop:
             else:
                 raise ValueError("no such window manager: %s" % name)
             self.wm_env = env
+        # Plasma 6's session starts its shortcut service, a program of its
+        # own, before kwin, which gives it its shortcuts as it starts
+        # (Plasma 5's kwin starts it on D-Bus itself).
+        for daemon in glob.glob("/usr/lib/*/libexec/kglobalacceld") if name == "kwin" else []:
+            self.wm_helpers.append(subprocess.Popen([daemon], env=env, stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL))
+            wait_for("the shortcut service", lambda: "true" in subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.kde.kglobalaccel"],
+                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(), timeout=30)
         self.wm = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
                  self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), timeout=30)
-        # Plasma 6 has its shortcut service started by the session, as a
-        # program of its own (Plasma 5 starts it on D-Bus by itself).
-        for daemon in glob.glob("/usr/lib/*/libexec/kglobalacceld") if name == "kwin" else []:
-            self.wm_helpers.append(subprocess.Popen([daemon], env=env, stdout=subprocess.DEVNULL,
-                                                 stderr=subprocess.DEVNULL))
         if name == "xfwm4" and self.workspaces:
             self.run(["xfconf-query", "-c", "xfwm4", "-p", "/general/workspace_count", "-n", "-t", "int",
                       "-s", str(self.workspaces)], check=False)
