@@ -126,6 +126,24 @@ class KeysUnderAWindowManager:
                     self.assertEqual(self.d.current_workspace(), 0, "a workspace switched")
                     self.assertEqual(self.d.active_window(), self.app.wid)
 
+    def test_the_marks_stay_with_caps_lock_and_num_lock_on(self):
+        """The desktop grabs its keys with the locks on too, and the help
+        asks as the keys would be pressed now."""
+        def marks():
+            return {k for _, taken in parse_help(self.help_text()).values() for k in taken}
+        wait_for("the help marking %s" % sorted(self.HELD), lambda: marks() == self.HELD, timeout=60, interval=1)
+        for locks in (["Caps_Lock"], ["Num_Lock"], ["Caps_Lock", "Num_Lock"]):
+            with self.subTest(locks=locks):
+                self.d.key(*locks)
+                try:
+                    for lock in locks:
+                        name = lock.replace("_", " ")
+                        wait_for(name + " on", lambda: re.search(name + r":\s+on", self.d.run(["xset", "q"])),
+                                 timeout=5)
+                    self.assertEqual(marks(), self.HELD)
+                finally:
+                    self.d.key(*locks)
+
     def window_image(self):
         left, top, w, h = self.app.geometry()
         return self.d.image(left, top, w, h)
