@@ -4,6 +4,7 @@
 // toolbar and key bindings from here, and the help text is made from it.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/Layout.h"
@@ -23,6 +24,7 @@ constexpr int kVkF3 = 114;
 constexpr int kVkF4 = 115;
 constexpr int kVkF5 = 116;
 constexpr int kVkC = 'C';
+constexpr int kVk1 = '1';
 constexpr int kVkLeft = 37;
 constexpr int kVkUp = 38;
 constexpr int kVkRight = 39;
@@ -47,7 +49,16 @@ struct TActionSpec {
     int Line;          // the TValueLine a copy takes, else -1
     const char* Help;  // what the help text calls it, nullptr: not listed
     bool ConsentOnly;  // only where the desktop shares the screen by consent
+    // A key of its own that no common desktop takes for itself; 0: none.
+    int SecondKey = 0;
 };
+
+// An action's keys, the second one 0 when it has none.
+inline std::array<int, 2> KeysOf(const TActionSpec& a) { return {a.Key, a.SecondKey}; }
+
+// Whether the desktop takes a key for itself, so that it never reaches the
+// window.
+using TKeyHeld = std::function<bool(int key)>;
 
 constexpr std::size_t kActionCount = 18;
 const std::array<TActionSpec, kActionCount>& Actions();
@@ -62,7 +73,9 @@ const std::array<const char*, kImageCount>& ImageNames();
 
 // The help box's text, its lines joined by CR LF, no break after the last;
 // with the lines of the consent-only actions when consent is true, and of
-// the nudges where the pointer can be moved.
-std::string HelpText(bool consent, bool canMovePointer);
+// the nudges where the pointer can be moved. Each line names the action's
+// keys; a key that held() says the desktop takes is marked so, with the
+// other key to use.
+std::string HelpText(bool consent, bool canMovePointer, const TKeyHeld& held = nullptr);
 
 }  // namespace core

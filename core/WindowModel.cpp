@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/CopySign.h"
 #include "platform/IniFile.h"
 
 namespace core {
@@ -10,8 +11,7 @@ namespace core {
 TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenReader> reader, std::string iniPath,
                            std::unique_ptr<platform::TChangeWatch> watch)
     : host_(host), reader_(std::move(reader)), iniPath_(std::move(iniPath)), consent_(reader_->NeedsConsent()),
-      canMovePointer_(reader_->CanMovePointer()), help_(core::HelpText(consent_, canMovePointer_)),
-      watch_(std::move(watch)) {}
+      canMovePointer_(reader_->CanMovePointer()), watch_(std::move(watch)) {}
 
 void TWindowModel::Start() {
     if (watch_ && watch_->Descriptor() >= 0)
@@ -127,6 +127,12 @@ void TWindowModel::OnTick() {
     }
 }
 
+std::string TWindowModel::HelpText() const {
+    return core::HelpText(consent_, canMovePointer_, [this](int key) { return host_.DesktopHolds(key); });
+}
+
+void TWindowModel::OnSignTimer() { host_.ShowCopySign(std::nullopt); }
+
 void TWindowModel::Execute(TCommand command) { Execute(ActionOf(command)); }
 
 void TWindowModel::Execute(const TActionSpec& action) {
@@ -135,13 +141,19 @@ void TWindowModel::Execute(const TActionSpec& action) {
     switch (action.Command) {
     case TCommand::Close: host_.Quit(); break;
     case TCommand::Minimize: host_.Minimize(); break;
-    case TCommand::Help: host_.ShowBox(TBoxKind::Information, "Help", help_); break;
+    case TCommand::Help: host_.ShowBox(TBoxKind::Information, "Help", HelpText()); break;
     case TCommand::Copy: {
         // Before the first read there is no value: the clipboard keeps what
         // the user had there.
-        const std::string& value = Text(static_cast<TValueLine>(action.Line));
-        if (!value.empty())
-            host_.SetClipboard(value);
+        const auto line = static_cast<TValueLine>(action.Line);
+        const std::string& value = Text(line);
+        if (value.empty())
+            break;
+        host_.SetClipboard(value);
+        // Only once the clipboard has it.
+        host_.ShowCopySign(CopySignRect(line));
+        host_.StartSignTimer(kCopySignMs);
+        host_.Announce(CopyAnnouncement(line, value));
         break;
     }
     case TCommand::Zoom: ShowZoom(!tick_.ZoomShown()); break;

@@ -52,6 +52,15 @@ public:
     virtual void StopTimer() = 0;
     // OnNews whenever the descriptor is readable.
     virtual void WatchDescriptor(int fd) = 0;
+    // Whether the desktop takes a key (as the action table has it) for
+    // itself, so that it never reaches the window.
+    virtual bool DesktopHolds(int key) const = 0;
+    // The copy sign at a place of the layout (96 dpi), or none.
+    virtual void ShowCopySign(const std::optional<TRect>& at) = 0;
+    // OnSignTimer once, after ms; started again, only the last one counts.
+    virtual void StartSignTimer(int ms) = 0;
+    // Words for a screen reader to say now, where the platform has a way.
+    virtual void Announce(const std::string& text) = 0;
 
 protected:
     ~IWindowHost() = default;
@@ -74,7 +83,9 @@ public:
     bool Offers(const TActionSpec& action) const {
         return (!action.ConsentOnly || consent_) && (action.Command != TCommand::Nudge || canMovePointer_);
     }
-    const std::string& HelpText() const { return help_; }
+    // The help text as it is now: which keys the desktop takes is asked
+    // each time.
+    std::string HelpText() const;
     // What a value line shows now.
     const std::string& Text(TValueLine line) const { return tick_.Text(line); }
     // What the swatch shows now: nothing before the first pixel read, so
@@ -100,6 +111,8 @@ public:
     void OnTick();
     // The watch's descriptor is readable.
     void OnNews();
+    // The copy sign's time is up.
+    void OnSignTimer();
     void Execute(TCommand command);
     void Execute(const TActionSpec& action);
 
@@ -116,7 +129,6 @@ private:
     const std::string iniPath_;
     const bool consent_;
     const bool canMovePointer_;
-    const std::string help_;
     TTick tick_;
     std::optional<colour::TColor> swatch_;
     bool stored_ = false;

@@ -50,9 +50,14 @@ for purpose in "${@:-build}"; do
         libglib2.0-bin at-spi2-core python3-pyatspi
         # a headless wlroots session (Sway) with its XWayland and backgrounds,
         # and a look at what the compositor offers
-        sway swaybg wayland-utils)
-      # the same session under labwc, with its output and key tools (not in Debian 12)
-      optional+=(labwc wtype wlr-randr) ;;
+        sway swaybg wayland-utils
+        # the copy keys under XFCE's and KDE's window managers, with their
+        # default shortcuts
+        xfwm4 kwin-x11)
+      # where the release has them (not Debian 12): the wlroots session under
+      # labwc, with its output and key tools; Plasma 6's shortcut service, a
+      # package of its own (Plasma 5 has it with kwin)
+      optional+=(labwc wtype wlr-randr kglobalacceld) ;;
     windows)
       # cross compiler and its artwork tools; Wine runs the program and its
       # tests on a virtual desktop

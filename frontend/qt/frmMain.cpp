@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "core/CopySign.h"
+#include "frontend/qt/Announce.h"
 #include "frontend/qt/Application.h"
 #include "frontend/qt/ColorSwatch.h"
 #include "frontend/qt/DirectPaint.h"
@@ -23,6 +25,7 @@
 #include "frontend/qt/ZoomView.h"
 #include "platform/Desktop.h"
 #include "platform/Monitors.h"
+#include "platform/Keys.h"
 #include "platform/WindowGeometry.h"
 
 namespace {
@@ -123,6 +126,9 @@ TMainForm::TMainForm(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    signTimer_ = new QTimer(this);
+    signTimer_->setSingleShot(true);
+    connect(signTimer_, &QTimer::timeout, this, [this] { model_->OnSignTimer(); });
     model_->Start();
     WatchMonitors();
 
@@ -189,6 +195,13 @@ void TMainForm::BuildChildren() {
     zoomView_->setGeometry(z.Left, z.Top, z.Width, z.Height);
     zoomView_->SetDirectPaint(direct_.get());
     zoomView_->hide();
+    sign_ = new QWidget(this);
+    sign_->setObjectName(QStringLiteral("CopySign"));
+    QPalette signColour = sign_->palette();
+    signColour.setColor(QPalette::Window, QColor::fromRgb(core::kCopySignColour));
+    sign_->setPalette(signColour);
+    sign_->setAutoFillBackground(true);
+    sign_->hide();
     // Geometry first: a value line lays its text out for its size.
     for (std::size_t line = 0; line < lines_.size(); ++line) {
         lines_[line]->SetValue(model_->Text(static_cast<core::TValueLine>(line)));
@@ -214,7 +227,11 @@ void TMainForm::BuildActions() {
         a->setObjectName(QLatin1String(spec.Name));
         a->setToolTip(hint.isEmpty() ? caption : hint);
         a->setStatusTip(hint);
-        a->setShortcut(KeyOf(spec.Key));
+        QList<QKeySequence> keys;
+        for (int key : core::KeysOf(spec))
+            if (key != 0)
+                keys.append(KeyOf(key));
+        a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         connect(a, &QAction::triggered, this, [this, &spec] { model_->Execute(spec); });
@@ -286,6 +303,24 @@ void TMainForm::WatchDescriptor(int fd) {
     auto* news = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
     connect(news, &QSocketNotifier::activated, this, [this] { model_->OnNews(); });
 }
+
+bool TMainForm::DesktopHolds(int key) const {
+    const core::TKey k = core::DecodeKey(key);
+    return platform::DesktopHoldsKey(k.Vk, k.Ctrl, k.Shift);
+}
+
+void TMainForm::ShowCopySign(const std::optional<core::TRect>& at) {
+    if (!at) {
+        sign_->hide();
+        return;
+    }
+    sign_->setGeometry(at->Left, at->Top, at->Width, at->Height);
+    sign_->show();
+}
+
+void TMainForm::StartSignTimer(int ms) { signTimer_->start(ms); }
+
+void TMainForm::Announce(const std::string& text) { ::Announce(*this, QString::fromStdString(text)); }
 
 // Device pixels, exact on a scaled desktop too, where the toolkit's own
 // coordinates are rounded.

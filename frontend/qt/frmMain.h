@@ -49,6 +49,10 @@ private:
     void StartTimer(int ms) override;
     void StopTimer() override;
     void WatchDescriptor(int fd) override;
+    bool DesktopHolds(int key) const override;
+    void ShowCopySign(const std::optional<core::TRect>& at) override;
+    void StartSignTimer(int ms) override;
+    void Announce(const std::string& text) override;
 
     void BuildChildren();
     void BuildActions();
@@ -61,6 +65,9 @@ private:
     QWidget* TBXToolbar1 = nullptr;
     QTimer* Timer1 = nullptr;
     TZoomView* zoomView_ = nullptr;
+    // The copy sign, above every child; its timer runs only after a copy.
+    QWidget* sign_ = nullptr;
+    QTimer* signTimer_ = nullptr;
     // What a tick changes goes straight to the screen.
     std::unique_ptr<TDirectPaint> direct_;
 

@@ -31,6 +31,7 @@ using Owned = std::unique_ptr<std::remove_pointer_t<H>, Free>;
 using FontPtr = Owned<HFONT, GdiObjectFree>;
 using BitmapPtr = Owned<HBITMAP, GdiObjectFree>;
 using PenPtr = Owned<HPEN, GdiObjectFree>;
+using BrushPtr = Owned<HBRUSH, GdiObjectFree>;
 using MemoryDcPtr = Owned<HDC, MemoryDcFree>;
 using AccelPtr = Owned<HACCEL, AccelFree>;
 using IconPtr = Owned<HICON, IconFree>;

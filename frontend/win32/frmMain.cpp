@@ -3,8 +3,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/CopySign.h"
 #include "core/SwatchPicture.h"
 #include "frontend/win32/Application.h"
+#include "platform/Keys.h"
 #include "platform/win32/Dpi.h"
 #include "platform/win32/Wide.h"
 
@@ -13,6 +15,7 @@ namespace win32ui {
 namespace {
 
 constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT_PTR kSignTimer = 2;
 constexpr UINT kTimer1Interval = 1;  // the system raises it to its minimum
 // WM_COMMAND identifiers: this plus the action's index.
 constexpr int kFirstCommand = 100;
@@ -66,17 +69,21 @@ TMainForm::TMainForm() {
     // command to this window.
     std::vector<ACCEL> keys;
     const auto& actions = core::Actions();
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        const core::TKey key = core::DecodeKey(actions[i].Key);
-        if (key.Vk == 0 || !model_->Offers(actions[i]))
-            continue;
-        ACCEL a{};
-        a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0) | (key.Shift ? FSHIFT : 0));
-        a.key = static_cast<WORD>(key.Vk);
-        a.cmd = static_cast<WORD>(kFirstCommand + i);
-        keys.push_back(a);
-    }
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        for (int value : core::KeysOf(actions[i])) {
+            const core::TKey key = core::DecodeKey(value);
+            if (key.Vk == 0 || !model_->Offers(actions[i]))
+                continue;
+            ACCEL a{};
+            a.fVirt = static_cast<BYTE>(FVIRTKEY | (key.Ctrl ? FCONTROL : 0) | (key.Shift ? FSHIFT : 0));
+            a.key = static_cast<WORD>(key.Vk);
+            a.cmd = static_cast<WORD>(kFirstCommand + i);
+            keys.push_back(a);
+        }
     ActionList1.reset(::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
+
+    const unsigned teal = core::kCopySignColour;
+    signBrush_.reset(::CreateSolidBrush(RGB((teal >> 16) & 0xFF, (teal >> 8) & 0xFF, teal & 0xFF)));
 
     ApplyDpi(platform::win32::WindowDpi(Handle()));
     model_->Start();
@@ -127,6 +134,25 @@ void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) {
 void TMainForm::MoveTo(int left, int top) {
     ::SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+bool TMainForm::DesktopHolds(int key) const {
+    const core::TKey k = core::DecodeKey(key);
+    return platform::DesktopHoldsKey(k.Vk, k.Ctrl, k.Shift);
+}
+
+void TMainForm::ShowCopySign(const std::optional<core::TRect>& at) {
+    for (const auto& place : {sign_, at})
+        if (place) {
+            const core::TRect r = core::ScaleRect(*place, dpi_);
+            const RECT area{r.Left, r.Top, r.Left + r.Width, r.Top + r.Height};
+            ::InvalidateRect(Handle(), &area, FALSE);
+        }
+    sign_ = at;
+}
+
+void TMainForm::StartSignTimer(int ms) { ::SetTimer(Handle(), kSignTimer, static_cast<UINT>(ms), nullptr); }
+
+void TMainForm::Announce(const std::string& text) { announcer_.Say(Handle(), platform::win32::Widen(text)); }
 
 void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::string& text) {
     // At exit the window is gone: the box then has no owner.
@@ -253,6 +279,11 @@ void TMainForm::Paint(HDC dc, const RECT& requested) {
                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | clip);
         }
     }
+    if (sign_) {
+        const core::TRect s = core::ScaleRect(*sign_, dpi_);
+        const RECT r{s.Left, s.Top, s.Left + s.Width, s.Top + s.Height};
+        ::FillRect(mem, &r, signBrush_.get());
+    }
     ::SelectClipRgn(mem, nullptr);
     ::BitBlt(dc, area.left, area.top, w, h, mem, area.left, area.top, SRCCOPY);
 }
@@ -315,6 +346,11 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
             Timer1Timer();
             return 0;
         }
+        if (wParam == kSignTimer) {
+            ::KillTimer(Handle(), kSignTimer);
+            model_->OnSignTimer();
+            return 0;
+        }
         break;
     case WM_COMMAND: {
         const int id = LOWORD(wParam) - kFirstCommand;
@@ -353,6 +389,7 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         ::KillTimer(Handle(), kTimer1);
+        ::KillTimer(Handle(), kSignTimer);
         FormDestroy();
         return 0;
     default:

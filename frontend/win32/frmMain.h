@@ -7,10 +7,12 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/WindowModel.h"
 #include "frontend/win32/AccessibleLines.h"
+#include "frontend/win32/Announce.h"
 #include "frontend/win32/Application.h"
 #include "frontend/win32/Artwork.h"
 #include "frontend/win32/ColorSwatch.h"
@@ -57,6 +59,10 @@ private:
     void StopTimer() override;
     // The watch here has no descriptor: never called.
     void WatchDescriptor(int) override {}
+    bool DesktopHolds(int key) const override;
+    void ShowCopySign(const std::optional<core::TRect>& at) override;
+    void StartSignTimer(int ms) override;
+    void Announce(const std::string& text) override;
 
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ApplyDpi(int dpi);
@@ -83,6 +89,11 @@ private:
     TDib zoom_;  // the zoom's picture, ready to copy
     core::TZoomPicture zoomPicture_;
     bool zoomShown_ = false;
+
+    // The copy sign's place at 96 dpi while it shows, and its colour.
+    std::optional<core::TRect> sign_;
+    BrushPtr signBrush_;
+    TAnnouncer announcer_;
 
     int dpi_ = core::kLayoutDpi;
     RECT place_{};

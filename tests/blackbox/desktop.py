@@ -1,9 +1,11 @@
 """A throw-away X11 desktop for driving the real program as a user would.
 
-Xvfb with openbox, the root window painted with known colour patches, the
+Xvfb with a window manager (openbox, or XFCE's xfwm4 or KDE's kwin_x11 with
+their default shortcuts), the root window painted with known colour patches, the
 pointer and keys driven with xdotool, the clipboard read with xclip, pixels
 read with ImageMagick's import. Every wait is for a condition, with a limit.
 """
+import glob
 import os
 import re
 import shutil
@@ -28,10 +30,17 @@ def wait_for(what, condition, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
-class Desktop:
-    """Xvfb + openbox on a display of its own."""
+# The window managers a desktop can run, by name: True means openbox with
+# the suite's settings (no key bindings); the others with their desktops'
+# defaults.
+WINDOW_MANAGERS = ("openbox", "openbox-defaults", "xfwm4", "kwin")
 
-    def __init__(self, width=1024, height=768, depth=24, monitors=None, window_manager=True, dpi=None):
+
+class Desktop:
+    """Xvfb + a window manager (openbox unless told) on a display of its own."""
+
+    def __init__(self, width=1024, height=768, depth=24, monitors=None, window_manager=True, dpi=None,
+                 workspaces=1):
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="glimmet-bb-")
         read_fd, write_fd = os.pipe()
@@ -75,14 +84,88 @@ class Desktop:
             self.run(["xrdb", "-nocpp", "-merge", path])
         # Without a window manager windows map exactly where they ask to,
         # which isolates the program's own placement from a manager's rules.
-        self.openbox = None
-        if window_manager:
-            self.openbox = subprocess.Popen(
-                ["openbox", "--sm-disable", "--config-file", self._openbox_config()],
-                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
-                     self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False))
+        self.wm = self.wm_bus = None
+        self.window_manager = "openbox" if window_manager is True else window_manager or None
+        self.workspaces = workspaces
         self.app = None
+        self.patches = []
+        self.wm_helpers = []
+        if self.window_manager:
+            try:
+                self._start_window_manager()
+            except BaseException:
+                self.close()
+                raise
+
+    def _start_window_manager(self):
+        name = self.window_manager
+        if name == "openbox":
+            argv, env = ["openbox", "--sm-disable", "--config-file", self._openbox_config()], self.env
+        else:
+            # A session of the manager's own, as its desktop starts it: a
+            # private D-Bus session bus for its settings and shortcut
+            # services, a home of its own with nothing but the defaults.
+            home = os.path.join(self.tmp, "wm-home")
+            runtime = os.path.join(self.tmp, "wm-runtime")
+            os.makedirs(os.path.join(home, ".config", "openbox"))
+            os.mkdir(runtime, 0o700)
+            env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                       XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                       XDG_RUNTIME_DIR=runtime, GSETTINGS_BACKEND="memory")
+            self.wm_bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.wm_bus.stdout.readline().decode().strip()
+            if name == "openbox-defaults":
+                argv = ["openbox", "--sm-disable"]
+            elif name == "xfwm4":
+                argv = ["xfwm4", "--replace", "--compositor=on", "--vblank=off"]
+            elif name == "kwin":
+                with open(os.path.join(home, ".config", "kwinrc"), "w") as f:
+                    f.write("[Desktops]\nNumber=%d\nRows=1\n" % self.workspaces)
+                argv = ["kwin_x11", "--replace"]
+            else:
+                raise ValueError("no such window manager: %s" % name)
+            self.wm_env = env
+        # Plasma 6's session starts its shortcut service, a program of its
+        # own, before kwin, which gives it its shortcuts as it starts
+        # (Plasma 5's kwin starts it on D-Bus itself).
+        for daemon in glob.glob("/usr/lib/*/libexec/kglobalacceld") if name == "kwin" else []:
+            self.wm_helpers.append(subprocess.Popen([daemon], env=env, stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL))
+            wait_for("the shortcut service", lambda: "true" in subprocess.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.kde.kglobalaccel"],
+                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(), timeout=30)
+        self.wm = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in
+                 self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), timeout=30)
+        if name == "xfwm4" and self.workspaces:
+            self.run(["xfconf-query", "-c", "xfwm4", "-p", "/general/workspace_count", "-n", "-t", "int",
+                      "-s", str(self.workspaces)], check=False)
+        wait_for("%d workspaces" % self.workspaces, lambda: self.workspace_count() == self.workspaces, timeout=30)
+
+    def enable_screen_reader(self):
+        """Switches the accessibility bus on for programs started from now
+        on, as a screen reader does; on the window manager's session bus,
+        or one of the desktop's own."""
+        if self.wm_bus is None:
+            self.wm_bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
+            self.wm_env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=self.wm_bus.stdout.readline().decode().strip())
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.wm_env["DBUS_SESSION_BUS_ADDRESS"]
+        self.env["GSETTINGS_BACKEND"] = "memory"
+        self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                  "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "ScreenReaderEnabled",
+                  "<true>"])
+
+    def workspace_count(self):
+        m = re.search(r"= (\d+)", self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False))
+        return int(m.group(1)) if m else None
+
+    def current_workspace(self):
+        """The workspace shown, as the window manager says: 0 is the first."""
+        m = re.search(r"= (\d+)", self.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"], check=False))
+        return int(m.group(1)) if m else None
 
     def _openbox_config(self):
         path = os.path.join(self.tmp, "rc.xml")
@@ -91,9 +174,9 @@ class Desktop:
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
-  <desktops><number>1</number></desktops>
+  <desktops><number>%d</number></desktops>
 </openbox_config>
-""")
+""" % self.workspaces)
         return path
 
     # -- plumbing ---------------------------------------------------------
@@ -108,7 +191,10 @@ class Desktop:
     def close(self):
         if self.app is not None:
             self.app.stop()
-        for p in (self.openbox, self.xvfb):
+        if self.wm_bus is not None:
+            self.wm_bus.stdout.close()
+        helpers = getattr(self, "patches", []) + getattr(self, "wm_helpers", [])
+        for p in helpers + [self.wm, self.wm_bus, self.xvfb]:
             if p is not None and p.poll() is None:
                 p.terminate()
                 try:
@@ -139,6 +225,24 @@ class Desktop:
         if patches:
             x, y, w, h, rgb = patches[0]
             wait_for("the root window painted", lambda: self.pixel(x + w // 2, y + h // 2) == tuple(rgb))
+
+    def show_patch(self, x, y, w, h, rgb):
+        """A window of one colour near (x, y), for desktops whose compositor
+        draws no root background; the centre of its colour on the screen."""
+        path = os.path.join(self.tmp, "patch-%d.ppm" % len(self.patches))
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (w, h) + bytes(rgb) * (w * h))
+        title = "Patch %d" % len(self.patches)
+        self.patches.append(subprocess.Popen(
+            ["display", "-title", title, "-geometry", "+%d+%d" % (x, y), path], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wid = wait_for("the patch window", lambda: self.windows("^%s$" % title), timeout=20)[0]
+
+        def centre():
+            left, top, width, height = self.geometry(wid)
+            c = (left + width // 2, top + height // 2)
+            return c if width == w and self.pixel(*c) == tuple(rgb) else None
+        return wait_for("the patch shown", centre, timeout=20)
 
     def pixel(self, x, y):
         out = self.run(["import", "-silent", "-window", "root", "-crop", "1x1+%d+%d" % (x, y),
@@ -245,7 +349,7 @@ class Desktop:
 
     def managed(self):
         """Whether a window manager runs on this desktop."""
-        return self.openbox is not None
+        return self.wm is not None
 
     def active_window(self):
         argv = ["xdotool", "getactivewindow" if self.managed() else "getwindowfocus"]

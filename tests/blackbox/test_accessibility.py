@@ -2,10 +2,12 @@
 accessibility bus enabled as a desktop with a screen reader has it: the
 value lines as text named by their captions, holding the current values;
 the position line; the swatch as a picture named for its colour; the
-toolbar's push buttons; the zoom as a picture."""
+toolbar's push buttons; the zoom as a picture; a copy announced."""
 import json
 import os
+import queue
 import subprocess
+import threading
 import time
 import unittest
 
@@ -16,6 +18,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 # AT-SPI's role numbers (AtspiRole), the same in every release.
 IMAGE, LABEL, PUSH_BUTTON = 27, 29, 43
+# The toolkit's release the program was built with: announcements came with 6.8.
+QT_VERSION = tuple(int(v) for v in os.environ.get("GLIMMET_QT_VERSION", "0").split(".")[:2])
 
 RED, TEAL = (255, 0, 0), (0, 128, 128)
 LINES = ("RGB", "HTML", "HSB", "CMYK", "Lab")
@@ -98,6 +102,37 @@ class Accessibility(unittest.TestCase):
         wait_for("the zoom showing", lambda: any(
             name == "Zoom" and role == IMAGE and "showing" in states for role, name, _, states in self.tree()))
         self.d.key("F2")
+
+    def test_a_copy_is_announced_with_its_value(self):
+        if QT_VERSION < (6, 8):
+            self.skipTest("Qt %s has no announcements (6.8 has)" % ".".join(map(str, QT_VERSION)))
+        listener = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "atspi_listen.py"), str(self.app.pid)],
+                                    env=self.d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (listener.kill(), listener.wait(), listener.stdout.close()))
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(l) for l in listener.stdout], daemon=True).start()
+        self.assertEqual(lines.get(timeout=30).strip(), "ready")
+        self.d.move(150, 150)
+        wait_for("the values of red", lambda: self.app.copy("ctrl+1") == "255,0,0")
+        # The program learns of the listener a little later: the key again
+        # until it is heard.
+        heard = []
+
+        def announced(key, want):
+            self.app.copy(key)
+            try:
+                while True:
+                    heard.append(json.loads(lines.get(timeout=1))["text"])
+                    if heard[-1] == want:
+                        return True
+            except queue.Empty:
+                return False
+        for key, want in (("ctrl+1", "Copied RGB 255,0,0"), ("ctrl+c", "Copied HTML #FF0000")):
+            with self.subTest(key=key):
+                try:
+                    wait_for("the announcement " + want, lambda: announced(key, want), timeout=60, interval=0)
+                except AssertionError:
+                    self.fail("heard only %s" % heard)
 
 
 if __name__ == "__main__":

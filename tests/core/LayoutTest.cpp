@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Actions.h"
+#include "core/CopySign.h"
 #include "core/Layout.h"
 #include "core/SwatchPicture.h"
 
@@ -54,15 +55,16 @@ TEST(Actions, KeysAndCopiedLines) {
         int key;
         const char* keyText;
         int line;  // -1: not a copy
+        const char* secondKey = nullptr;
     } rows[] = {
         {"actClose", 27, "Esc", -1},
         {"actHelp", 112, "F1", -1},
         {"actMinimize", 0, nullptr, -1},
-        {"actCopyHTML", 16451, "Ctrl+C", core::HTML},
-        {"actCopyRGB", 16496, "Ctrl+F1", core::RGB},
-        {"actCopyHSB", 16497, "Ctrl+F2", core::HSB},
-        {"actCopyCMYK", 16498, "Ctrl+F3", core::CMYK},
-        {"actCopyLab", 16499, "Ctrl+F4", core::Lab},
+        {"actCopyHTML", 16451, "Ctrl+C", core::HTML, "Ctrl+2"},
+        {"actCopyRGB", 16496, "Ctrl+F1", core::RGB, "Ctrl+1"},
+        {"actCopyHSB", 16497, "Ctrl+F2", core::HSB, "Ctrl+3"},
+        {"actCopyCMYK", 16498, "Ctrl+F3", core::CMYK, "Ctrl+4"},
+        {"actCopyLab", 16499, "Ctrl+F4", core::Lab, "Ctrl+5"},
         {"actZoom", 113, "F2", -1},
         {"actNudgeLeft", 37, "arrow keys", -1},
         {"actNudgeRight", 39, "arrow keys", -1},
@@ -85,6 +87,10 @@ TEST(Actions, KeysAndCopiedLines) {
         if (r.keyText != nullptr) {
             EXPECT_EQ(core::KeyText(a.Key), r.keyText) << r.name;
         }
+        if (r.secondKey != nullptr)
+            EXPECT_EQ(core::KeyText(a.SecondKey), r.secondKey) << r.name;
+        else
+            EXPECT_EQ(a.SecondKey, 0) << r.name;
     }
     // Each command once, so that a command names its action; copies and
     // nudges tell theirs apart by line and key.
@@ -94,6 +100,46 @@ TEST(Actions, KeysAndCopiedLines) {
             EXPECT_TRUE(commands.insert(a.Command).second) << a.Name;
         }
     EXPECT_STREQ(core::ActionOf(core::TCommand::Minimize).Name, "actMinimize");
+}
+
+// No key serves two actions, second keys included.
+TEST(Actions, EveryKeyOnce) {
+    std::set<int> keys;
+    for (const auto& a : core::Actions())
+        for (int key : core::KeysOf(a))
+            if (key != 0) {
+                EXPECT_TRUE(keys.insert(key).second) << a.Name << " " << core::KeyText(key);
+            }
+}
+
+// The copy sign lies in the gap below its line at every scale: inside the
+// face, over nothing but the picture, so that nothing moves or is hidden.
+TEST(Layout, CopySignBelowItsLineOverNothingElse) {
+    auto overlap = [](const core::TRect& a, const core::TRect& b) {
+        return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+               b.Top < a.Top + a.Height;
+    };
+    for (int dpi : {96, 120, 144, 192}) {
+        const core::TRect face = core::ScaleRect({0, 0, core::kFormWidth, core::kFormHeight}, dpi);
+        for (const auto& a : core::Actions()) {
+            if (a.Command != core::TCommand::Copy)
+                continue;
+            const auto line = static_cast<core::TValueLine>(a.Line);
+            const core::TRect sign = core::ScaleRect(core::CopySignRect(line), dpi);
+            const core::TRect value = core::ScaleRect(core::ChildOf(line).Bounds, dpi);
+            SCOPED_TRACE(std::string(a.Name) + " at " + std::to_string(dpi));
+            EXPECT_GT(sign.Width, 0);
+            EXPECT_GT(sign.Height, 0);
+            EXPECT_GE(sign.Top, value.Top + value.Height);
+            EXPECT_EQ(sign.Left, value.Left);
+            EXPECT_LE(sign.Top + sign.Height, face.Height);
+            EXPECT_LE(sign.Left + sign.Width, face.Width);
+            for (const auto& child : core::Children())
+                if (child.Kind != core::TChildKind::Picture) {
+                    EXPECT_FALSE(overlap(sign, core::ScaleRect(child.Bounds, dpi))) << child.Name;
+                }
+        }
+    }
 }
 
 TEST(Layout, ToolbarButtonsFillTheToolbar) {

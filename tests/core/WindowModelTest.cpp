@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,15 @@ public:
     void StartTimer(int ms) override { calls.push_back("Timer " + std::to_string(ms)); }
     void StopTimer() override { calls.push_back("Timer off"); }
     void WatchDescriptor(int fd) override { calls.push_back("Watch " + std::to_string(fd)); }
+    std::set<int> held;  // keys the desktop takes
+    bool DesktopHolds(int key) const override { return held.count(key) != 0; }
+    void ShowCopySign(const std::optional<core::TRect>& at) override {
+        calls.push_back(at ? "Sign " + std::to_string(at->Left) + "," + std::to_string(at->Top) + " " +
+                                 std::to_string(at->Width) + "x" + std::to_string(at->Height)
+                           : "Sign off");
+    }
+    void StartSignTimer(int ms) override { calls.push_back("Sign timer " + std::to_string(ms)); }
+    void Announce(const std::string& text) override { calls.push_back("Announce " + text); }
 };
 
 // A change watch whose next tick the test sets.
@@ -132,16 +142,29 @@ const char* const kHelp =
     "in the real-time mode. Use these hot keys to\r\n"
     "copy the color value to a clipboard:\r\n"
     "\r\n"
-    "Copy HTML - Ctrl+C\r\n"
-    "Copy RGB - Ctrl+F1\r\n"
-    "Copy HSB - Ctrl+F2\r\n"
-    "Copy CMYK - Ctrl+F3\r\n"
-    "Copy Lab - Ctrl+F4\r\n"
+    "Copy HTML - Ctrl+C or Ctrl+2\r\n"
+    "Copy RGB - Ctrl+F1 or Ctrl+1\r\n"
+    "Copy HSB - Ctrl+F2 or Ctrl+3\r\n"
+    "Copy CMYK - Ctrl+F3 or Ctrl+4\r\n"
+    "Copy Lab - Ctrl+F4 or Ctrl+5\r\n"
     "Zoom on/off - F2\r\n"
     "%s"
     "\r\n"
     "--------------------------\r\n"
     "(c) 2026 The Morvent Glimmet developers";
+
+// What a copy of a line's value does, in order.
+std::vector<std::string> Copied(const std::string& value, const char* name, const char* sign) {
+    return {"Clipboard " + value, std::string("Sign ") + sign, "Sign timer 900",
+            "Announce Copied " + std::string(name) + " " + value};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 std::string Help(const char* more) {
     std::string t = kHelp;
@@ -182,10 +205,12 @@ TEST(WindowModel, EachCommandReachesTheHost) {
     w.host.calls.clear();
     for (const core::TActionSpec& a : core::Actions())
         w.model->Execute(a);
-    EXPECT_EQ(w.host.calls, (std::vector<std::string>{
-                                "Quit", "Information box Help: " + Help(""), "Minimize", "Clipboard #123456",
-                                "Clipboard 18,52,86", "Clipboard 210,79,34", "Clipboard 27,14,0,66",
-                                "Clipboard 21,-2,-25", "Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID)}));
+    EXPECT_EQ(w.host.calls,
+              Join({{"Quit", "Information box Help: " + Help(""), "Minimize"},
+                    Copied("#123456", "HTML", "44,93 85x2"), Copied("18,52,86", "RGB", "44,74 85x2"),
+                    Copied("210,79,34", "HSB", "44,111 85x2"), Copied("27,14,0,66", "CMYK", "44,130 85x2"),
+                    Copied("21,-2,-25", "Lab", "44,149 85x2"),
+                    {"Zoom shown", "Zoom " + std::to_string(colour::CLR_INVALID)}}));
     EXPECT_TRUE(w.screen->moves.empty()) << "no nudges where the pointer can't be moved";
     EXPECT_EQ(w.screen->reconnects, 0) << "F5 is no command without consent";
 }
@@ -218,8 +243,10 @@ TEST(WindowModel, NothingReadMeansNoColourAndNoCopy) {
     for (const core::TActionSpec& a : core::Actions())
         if (a.Command == core::TCommand::Copy)
             w.model->Execute(a);
-    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Clipboard #123456", "Clipboard 18,52,86", "Clipboard 210,79,34",
-                                                      "Clipboard 27,14,0,66", "Clipboard 21,-2,-25"}));
+    EXPECT_EQ(w.host.calls,
+              Join({Copied("#123456", "HTML", "44,93 85x2"), Copied("18,52,86", "RGB", "44,74 85x2"),
+                    Copied("210,79,34", "HSB", "44,111 85x2"), Copied("27,14,0,66", "CMYK", "44,130 85x2"),
+                    Copied("21,-2,-25", "Lab", "44,149 85x2")}));
     EXPECT_EQ(w.model->Swatch(), std::optional<colour::TColor>(0x00563412));
 }
 
@@ -239,6 +266,54 @@ TEST(WindowModel, WhereTheDesktopAsksForConsentF5AsksAgainAndTheHelpSaysSo) {
     Window plain;
     EXPECT_FALSE(plain.model->Offers(core::ActionOf(core::TCommand::ShareAgain)));
     EXPECT_EQ(plain.model->HelpText(), Help(""));
+}
+
+// The help names both keys of a copy; a key the desktop takes is marked
+// so, with the one to use, asked anew each time the help is shown.
+TEST(WindowModel, HelpMarksTheKeysTheDesktopTakes) {
+    struct Row {
+        std::set<int> held;
+        const char* rgb;  // the RGB line's keys
+        const char* zoom;
+    } rows[] = {
+        {{}, "Ctrl+F1 or Ctrl+1", "F2"},
+        {{core::kCtrl | core::kVkF1}, "Ctrl+F1 (taken by the desktop: use Ctrl+1)", "F2"},
+        {{core::kCtrl | '1'}, "Ctrl+1 (taken by the desktop: use Ctrl+F1)", "F2"},
+        {{core::kCtrl | core::kVkF1, core::kCtrl | '1', core::kVkF2}, "Ctrl+F1 or Ctrl+1 (both taken by the desktop)",
+         "F2 (taken by the desktop)"},
+    };
+    Window w;
+    for (const Row& r : rows) {
+        w.host.held = r.held;
+        w.host.calls.clear();
+        w.model->Execute(core::TCommand::Help);
+        ASSERT_EQ(w.host.calls.size(), 1u);
+        const std::string& box = w.host.calls[0];
+        EXPECT_NE(box.find("\r\nCopy RGB - " + std::string(r.rgb) + "\r\n"), std::string::npos) << box;
+        EXPECT_NE(box.find("\r\nZoom on/off - " + std::string(r.zoom) + "\r\n"), std::string::npos) << box;
+        // The other lines as they are.
+        EXPECT_NE(box.find("\r\nCopy HSB - Ctrl+F2 or Ctrl+3\r\n"), std::string::npos) << box;
+        EXPECT_EQ(box, "Information box Help: " + w.model->HelpText());
+    }
+}
+
+// A copy shows on its line until the sign's timer ends, which runs only
+// after a copy; a later copy moves the sign and starts the timer anew.
+TEST(WindowModel, ACopyShowsOnItsLineUntilItsTimerEnds) {
+    Window w;
+    w.model->OnTick();
+    w.model->OnTick();
+    for (const std::string& c : w.host.calls)
+        EXPECT_EQ(c.rfind("Sign", 0), std::string::npos) << c;
+    w.host.calls.clear();
+    w.model->Execute(core::ActionOf(core::TCommand::Copy));
+    w.model->OnTick();
+    w.model->Execute(core::Actions()[7]);
+    EXPECT_EQ(w.host.calls, Join({Copied("#123456", "HTML", "44,93 85x2"), {"Swatch " + std::to_string(0x00563412)},
+                                  Copied("21,-2,-25", "Lab", "44,149 85x2")}));
+    w.host.calls.clear();
+    w.model->OnSignTimer();
+    EXPECT_EQ(w.host.calls, (std::vector<std::string>{"Sign off"}));
 }
 
 TEST(WindowModel, OnlyTheIniExceptionIsReportedInOneWarningBox) {

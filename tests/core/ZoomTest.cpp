@@ -235,12 +235,12 @@ TEST(Accessible, LinesNamedByTheirCaptionsAndTheSwatchByItsColour) {
 TEST(Zoom, HelpGainsTheLinesAfterTheCopyKeysAndBeforeTheShareKey) {
     const std::string plain = core::HelpText(false, false);
     const std::string help = core::HelpText(false, true);
-    EXPECT_NE(help.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\nMove 1 pixel - arrow keys\r\n"
+    EXPECT_NE(help.find("Copy Lab - Ctrl+F4 or Ctrl+5\r\nZoom on/off - F2\r\nMove 1 pixel - arrow keys\r\n"
                         "Move 10 pixels - Shift+arrow keys\r\n\r\n---"),
               std::string::npos)
         << help;
-    EXPECT_NE(plain.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\n\r\n---"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Copy Lab - Ctrl+F4 or Ctrl+5\r\nZoom on/off - F2\r\n\r\n---"), std::string::npos) << plain;
     const std::string shared = core::HelpText(true, false);
-    EXPECT_NE(shared.find("Copy Lab - Ctrl+F4\r\nZoom on/off - F2\r\nShare the screen again - F5\r\n"),
+    EXPECT_NE(shared.find("Copy Lab - Ctrl+F4 or Ctrl+5\r\nZoom on/off - F2\r\nShare the screen again - F5\r\n"),
               std::string::npos);
 }

@@ -36,8 +36,9 @@ class WineDesktop(Desktop):
             self.tmp = tempfile.mkdtemp(prefix="glimmet-win-")
             self.display = display
             self.env = dict(os.environ, DISPLAY=display)
-            self.xvfb = self.openbox = None
+            self.xvfb = self.wm = self.wm_bus = None
             self.app = None
+            self.patches = []
         else:
             super().__init__(WIDTH, HEIGHT)
         self.env.update(WINE_ENV)
