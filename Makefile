@@ -1,6 +1,6 @@
 # Thin wrapper over CMake presets. Every target installs what it needs
 # first, and no more (scripts/deps.sh, by purpose).
-.PHONY: all deps build run test test-asan release bench soak install uninstall clean windows test-windows \
+.PHONY: all deps build run test test-asan release bench bench-windows soak install uninstall clean windows test-windows \
         dist test-dist test-wlroots
 
 PRESET ?= dev
@@ -47,6 +47,12 @@ release: deps
 bench: build
 	@$(DEPS) bench
 	bash bench/run-tick-bench.sh build
+
+# The Windows program under Wine beside a bare 10 ms timer, and how late it
+# shows changes after stillness.
+bench-windows: build windows
+	@$(DEPS) bench
+	bash bench/run-windows-bench.sh build build-windows
 
 soak: build
 	@$(DEPS) bench

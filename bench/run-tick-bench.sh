@@ -11,6 +11,9 @@
 #        the time to the first window),
 #        BENCH_PROGRAM (an executable measured in the build's program's
 #        place, such as an older build, for figures before and after),
+#        BENCH_COMPOSITOR (a compositor started on the desktop, such as
+#        "picom --backend xrender --no-use-damage", which repaints the whole
+#        screen on every frame of an animation anywhere),
 #        BENCH_PROFILE=1 adds callgrind profiles, pointer still then moving
 #        (BENCH_PROFILE_SECONDS each, 20): the program's calls and
 #        instructions per tick of the functions that show where the work
@@ -121,6 +124,13 @@ RESULTS="$WORK/results"
 : >"$RESULTS"
 
 desk_start "$WORK" "$SCREEN_W" "$SCREEN_H"
+if [ -n "${BENCH_COMPOSITOR:-}" ]; then
+  # shellcheck disable=SC2086 # a command with its arguments
+  $BENCH_COMPOSITOR >"$WORK/compositor.log" 2>&1 &
+  DESK_PIDS+=("$!")
+  sleep 1
+  kill -0 "$!" 2>/dev/null || desk_die "the compositor did not start: $(cat "$WORK/compositor.log")"
+fi
 [ "$DPI" = 96 ] || desk_set_dpi "$WORK" "$DPI"
 "$TOOLS/root_gradient" >/dev/null || desk_die "could not paint the root"
 

@@ -16,6 +16,15 @@ TWindowModel::TWindowModel(IWindowHost& host, std::unique_ptr<platform::TScreenR
 void TWindowModel::Start() {
     if (watch_ && watch_->Descriptor() >= 0)
         host_.WatchDescriptor(watch_->Descriptor());
+    if (watch_)
+        watch_->OnNews([this] { Schedule(); });
+    Schedule();
+}
+
+void TWindowModel::Prompt() {
+    if (!watch_)
+        return;
+    watch_->Prompt();
     Schedule();
 }
 
@@ -156,10 +165,14 @@ void TWindowModel::Execute(const TActionSpec& action) {
         host_.Announce(CopyAnnouncement(line, value));
         break;
     }
-    case TCommand::Zoom: ShowZoom(!tick_.ZoomShown()); break;
+    case TCommand::Zoom:
+        ShowZoom(!tick_.ZoomShown());
+        Prompt();
+        break;
     case TCommand::Nudge: {
         const TNudge n = NudgeOf(action.Key);
-        reader_->MovePointerBy(n.Dx, n.Dy);
+        if (reader_->MovePointerBy(n.Dx, n.Dy))
+            Prompt();
         break;
     }
     case TCommand::ShareAgain: reader_->Reconnect(); break;

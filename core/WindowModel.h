@@ -137,6 +137,8 @@ private:
     int timerMs_ = 0;  // the host's timer period now; 0: stopped
 
     void Schedule();
+    // What the next tick reads was changed here: it runs soon.
+    void Prompt();
 };
 
 }  // namespace core

@@ -5,6 +5,7 @@
 // end watches Descriptor() for reading, calls Readable() when it is, runs a
 // tick at NextTick() and then calls TickRan().
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -27,6 +28,12 @@ public:
     // Whether ticks run on the fixed period (no events, or events found
     // missing a change).
     virtual bool Polling() const = 0;
+    // Where news comes as window messages instead: called after each is
+    // taken in, so that the next tick is timed anew.
+    virtual void OnNews(std::function<void()> /*handler*/) {}
+    // The program itself changed what the next tick reads (it moved the
+    // pointer, showed the zoom): that tick runs soon.
+    virtual void Prompt() {}
 };
 
 // The watch of the session the program runs in; the reader of

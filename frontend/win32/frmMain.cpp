@@ -60,7 +60,7 @@ TMainForm::TMainForm() {
 
     const std::string ini = core::IniFilePath();
     model_ = std::make_unique<core::TWindowModel>(static_cast<core::IWindowHost&>(*this),
-                                                  platform::CreateScreenReader(ini), ini);
+                                                  platform::CreateScreenReader(ini), ini, platform::CreateChangeWatch());
     if (const auto& colour = model_->Swatch())
         ColorSwatch1.SetBaseColor(*colour);
     else

@@ -14,13 +14,15 @@ TTickSchedule::Clock::time_point TTickSchedule::GridAfter(Clock::time_point t) {
 }
 
 bool TTickSchedule::Ran(Clock::time_point now, bool differs, bool watched) {
+    const bool news = news_ || drawn_;
     const bool quiet = !news_;
-    const bool check = ran_ && quiet && quiet_ >= kQuietTicks;
-    const bool unexplained = ran_ && quiet && !newsBefore_ && differs && watched;
+    const bool check = ran_ && !news && quiet_ >= kQuietTicks;
+    const bool falseAlarm = ran_ && drawn_ && !news_ && !differs;
+    const bool unexplained = ran_ && !news && !newsBefore_ && differs && watched;
     ran_ = true;
     last_ = now;
-    newsBefore_ = news_;
-    news_ = false;
+    newsBefore_ = news;
+    news_ = drawn_ = false;
     if (polling_)
         return false;
     if (check)
@@ -29,15 +31,19 @@ bool TTickSchedule::Ran(Clock::time_point now, bool differs, bool watched) {
         polling_ = true;
         return true;
     }
+    if (falseAlarm)
+        answer_ = std::min(answer_ == answer_.zero() ? 2 * kPeriod : 2 * answer_, kSlowestAnswer);
+    else if (differs)
+        answer_ = answer_.zero();
     if (quiet && !differs) {
         // The first check comes soon after activity; while nothing happens
         // each waits twice as long as the one before.
         if (check)
-            check_ = std::min(check_ * 2, std::chrono::milliseconds(kLastCheck));
-        ++quiet_;
+            check_ = std::min(check_ * 2, lastCheck_);
+        quiet_ = std::min(quiet_ + 1, kQuietTicks);
     } else {
         quiet_ = 0;
-        check_ = kFirstCheck;
+        check_ = firstCheck_;
     }
     return false;
 }
@@ -47,7 +53,10 @@ TTickSchedule::Clock::time_point TTickSchedule::Next() const {
         return Clock::time_point::min();
     if (polling_ || news_ || quiet_ < kQuietTicks)
         return GridAfter(last_);
-    return last_ + check_;
+    const Clock::time_point check = last_ + check_;
+    if (!drawn_)
+        return check;
+    return std::min(check, answer_ == answer_.zero() ? GridAfter(last_) : last_ + answer_);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/ChangeWatchWin32.h"
 #include "platform/win32/Win.h"
 
 namespace platform {
@@ -35,7 +36,10 @@ public:
     void Release() override {}
     bool CursorPos(ScreenPoint& p) override {
         POINT pt;
-        if (!::GetCursorPos(&pt))
+        const bool ok = ::GetCursorPos(&pt) != FALSE;
+        if (win32::TReadObserver* o = win32::ReadObserver())
+            o->PointerRead(ok, ok ? pt.x : 0, ok ? pt.y : 0);
+        if (!ok)
             return false;
         p.X = pt.x;
         p.Y = pt.y;
@@ -50,10 +54,26 @@ public:
             if (Acquire())
                 c = ::GetPixel(dc_, p.X, p.Y);
         }
+        if (win32::TReadObserver* o = win32::ReadObserver())
+            o->PixelRead(static_cast<colour::TColor>(c));
         return static_cast<colour::TColor>(c);
     }
 
     void Block(ScreenPoint c, int side, colour::TColor* out) override {
+        Read(c, side, out);
+        if (win32::TReadObserver* o = win32::ReadObserver())
+            o->BlockRead(out, side);
+    }
+
+    bool CanMovePointer() const override { return true; }
+
+    bool MovePointerBy(int dx, int dy) override {
+        POINT pt;
+        return ::GetCursorPos(&pt) && ::SetCursorPos(pt.x + dx, pt.y + dy);
+    }
+
+private:
+    void Read(ScreenPoint c, int side, colour::TColor* out) {
         std::fill(out, out + side * side, colour::CLR_INVALID);
         if (dc_ == nullptr || !Room(side))
             return;
@@ -74,14 +94,6 @@ public:
             }
     }
 
-    bool CanMovePointer() const override { return true; }
-
-    bool MovePointerBy(int dx, int dy) override {
-        POINT pt;
-        return ::GetCursorPos(&pt) && ::SetCursorPos(pt.x + dx, pt.y + dy);
-    }
-
-private:
     // A memory context with a top-down 32-bit bitmap of side x side, made
     // once and kept.
     bool Room(int side) {
@@ -132,8 +144,11 @@ private:
 
 std::unique_ptr<TScreenReader> CreateScreenReader(const std::string&) { return std::make_unique<Win32ScreenReader>(); }
 
-// No event path can be proven here: the timer runs on.
-std::unique_ptr<TChangeWatch> CreateChangeWatch() { return CreatePollingWatch(); }
+std::unique_ptr<TChangeWatch> CreateChangeWatch() {
+    if (auto watch = win32::CreateWin32ChangeWatch())
+        return watch;
+    return CreatePollingWatch();
+}
 
 int PrimaryWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int PrimaryHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }

@@ -100,6 +100,7 @@ public:
     Clock::time_point NextTick() const override { return schedule_.Next(); }
     void TickRan() override;
     bool Polling() const override { return schedule_.Polling(); }
+    void Prompt() override { schedule_.Changed(); }
 
     void PointerRead(int x, int y) override {
         pointerOk_ = true;
@@ -324,7 +325,7 @@ void X11ChangeWatch::ReadEvents(bool socket) {
                 holeY_ < d->area.y + d->area.height) {
                 // The hole is filled: the next read makes a new one.
                 armed_ = false;
-                schedule_.Changed();
+                schedule_.Drawn();
             }
         } else if (randrEvent_ >= 0 && type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
             armed_ = false;

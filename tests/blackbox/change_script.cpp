@@ -2,9 +2,11 @@
 // pointer, the pixel under it and the program's swatch every 10 ms, and
 // reports whether the swatch came to show each state the script made.
 //
-// Usage: change_script SWATCH_X SWATCH_Y PID
+// Usage: change_script SWATCH_X SWATCH_Y PID [--no-resize]
+// (--no-resize: without the steps that change the screen's size)
 // The root is painted with a pattern whose colour names its pixel. Prints
-// one line per checkpoint: "step NAME ok|FAIL want RRGGBB shown RRGGBB",
+// one line per checkpoint: "step NAME ok|FAIL want RRGGBB shown RRGGBB after
+// MS ms" (MS: from the step's change to the swatch showing it),
 // then "invented N" (swatch colours that were never on the screen where the
 // pointer went) and "wakeups NAME N" (the program's context switches, all
 // threads, over a second of stillness).
@@ -238,7 +240,8 @@ public:
     // Waits for the screen under the pointer to be `want` (when given) and
     // the swatch to show what is under the pointer.
     void Checkpoint(const char* name, std::uint32_t want = 0xFFFFFFFF) {
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        const auto start = Clock::now();
+        const auto deadline = start + std::chrono::seconds(3);
         std::pair<std::uint32_t, std::uint32_t> v;
         bool ok = false;
         while (Clock::now() < deadline) {
@@ -249,7 +252,10 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::printf("step %s %s want %06X shown %06X\n", name, ok ? "ok" : "FAIL", v.first, v.second);
+        const long ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::printf("step %s %s want %06X shown %06X after %ld ms\n", name, ok ? "ok" : "FAIL", v.first, v.second,
+                    ms);
         std::fflush(stdout);
     }
     void Rest(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -282,8 +288,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: change_script SWATCH_X SWATCH_Y PID\n");
+    const bool resize = !(argc == 5 && std::strcmp(argv[4], "--no-resize") == 0);
+    if (argc != 4 && resize) {
+        std::fprintf(stderr, "usage: change_script SWATCH_X SWATCH_Y PID [--no-resize]\n");
         return 2;
     }
     Script s(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]));
@@ -293,6 +300,9 @@ int main(int argc, char** argv) {
     s.Checkpoint("start", Pattern(100, 100));
     s.Reference().Watch(true);
     s.CountWakeups("still", 1500);
+    // The first move after stillness.
+    s.Fake(102, 100);
+    s.Checkpoint("first_move", Pattern(102, 100));
 
     // XTEST motion, 100 then 1000 moves a second.
     for (int i = 1; i <= 60; ++i) {
@@ -326,6 +336,10 @@ int main(int argc, char** argv) {
         s.Fill(takesMotion, c, 45, 45, 20, 20);
         s.Checkpoint("repaint_under", c);
     }
+    // A repaint under the pointer after stillness.
+    s.Rest(1500);
+    s.Fill(takesMotion, 0x13579B, 45, 45, 20, 20);
+    s.Checkpoint("repaint_after_stillness", 0x13579B);
     // A one-pixel repaint exactly under the pointer.
     s.Fill(takesMotion, 0xFEDCBA, 51, 51, 1, 1);
     s.Checkpoint("repaint_one_pixel", 0xFEDCBA);
@@ -356,18 +370,21 @@ int main(int argc, char** argv) {
 
     // A screen change through RandR: the pointer beyond the new size comes
     // back inside; drawing under it afterwards still shows.
-    s.Warp(900, 300);
-    s.Checkpoint("before_resize", Pattern(900, 300));
-    s.Rest(1500);
-    s.ScreenSize(800, 600);
-    s.Checkpoint("after_resize");
-    s.Warp(200, 520);
-    s.Checkpoint("warp_after_resize", Pattern(200, 520));
-    const xcb_window_t late = s.Window(150, 500, 100, 50, 0x445566, false);
-    s.Map(late, true);
-    s.Checkpoint("mapped_after_resize", 0x445566);
-    s.ScreenSize(1024, 768);
-    s.Checkpoint("screen_restored", 0x445566);
+    if (resize) {
+        const std::pair<int, int> size = s.Size();
+        s.Warp(900, 300);
+        s.Checkpoint("before_resize", Pattern(900, 300));
+        s.Rest(1500);
+        s.ScreenSize(800, 600);
+        s.Checkpoint("after_resize");
+        s.Warp(200, 520);
+        s.Checkpoint("warp_after_resize", Pattern(200, 520));
+        const xcb_window_t late = s.Window(150, 500, 100, 50, 0x445566, false);
+        s.Map(late, true);
+        s.Checkpoint("mapped_after_resize", 0x445566);
+        s.ScreenSize(size.first, size.second);
+        s.Checkpoint("screen_restored", 0x445566);
+    }
 
     s.Rest(500);
     s.CountWakeups("still_at_end", 2000);

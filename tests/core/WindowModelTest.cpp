@@ -96,9 +96,10 @@ public:
 class ScriptedWatch : public platform::TChangeWatch {
 public:
     Clock::time_point next = Clock::time_point::min();
-    int ticks = 0, news = 0;
+    int ticks = 0, news = 0, prompts = 0;
     int Descriptor() const override { return 7; }
     void Readable() override { ++news; }
+    void Prompt() override { ++prompts; }
     Clock::time_point NextTick() const override { return next; }
     void TickRan() override { ++ticks; }
     bool Polling() const override { return false; }
@@ -465,4 +466,40 @@ TEST(WindowModel, SetsTheTimerForTheTickTheWatchWantsNext) {
     model.OnNews();
     EXPECT_EQ(watch.news, 1);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Timer 10"})) << "news wakes the timer";
+}
+
+// A command that changes what the next tick reads (the zoom shown or
+// hidden, the pointer nudged) asks for that tick at once: nothing tells the
+// watch of it otherwise where the screen is only checked now and then.
+TEST(WindowModel, CommandsThatChangeWhatIsReadAskForATickAtOnce) {
+    using Clock = platform::TChangeWatch::Clock;
+    struct Case {
+        core::TCommand command;
+        bool canMove;
+        int prompts;
+    };
+    const Case cases[] = {
+        {core::TCommand::Zoom, false, 1},
+        {core::TCommand::Nudge, true, 1},
+        {core::TCommand::Nudge, false, 0},
+        {core::TCommand::Copy, false, 0},
+        {core::TCommand::Help, false, 0},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        auto reader = std::make_unique<ScriptedScreen>();
+        reader->canMove = c.canMove;
+        auto owned = std::make_unique<ScriptedWatch>();
+        ScriptedWatch& watch = *owned;
+        core::TWindowModel model(host, std::move(reader), "", std::move(owned));
+        model.Start();
+        watch.next = Clock::now() + std::chrono::milliseconds(100);
+        model.OnTick();
+        host.calls.clear();
+        watch.next = Clock::now();
+        model.Execute(c.command);
+        EXPECT_EQ(watch.prompts, c.prompts) << core::ActionOf(c.command).Name;
+        const bool timer = std::find(host.calls.begin(), host.calls.end(), "Timer 10") != host.calls.end();
+        EXPECT_EQ(timer, c.prompts > 0) << core::ActionOf(c.command).Name;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using platform::TTickSchedule;
@@ -80,6 +82,82 @@ TEST(TickSchedule, AChangeNoNewsToldOfMeansPollingForGood) {
             }
         }
     }
+}
+
+TEST(TickSchedule, ChecksBackOffFromTheirFirstPeriodToTheirLast) {
+    struct Case {
+        const char* what;
+        TTickSchedule schedule;
+        std::vector<milliseconds> waits;
+    };
+    const Case cases[] = {
+        {"a rare safety check", TTickSchedule(),
+         {milliseconds(500), milliseconds(1000), milliseconds(2000), milliseconds(4000), milliseconds(8000),
+          milliseconds(8000)}},
+        {"a check that bounds how late a change is shown", TTickSchedule(milliseconds(20), milliseconds(100)),
+         {milliseconds(20), milliseconds(40), milliseconds(80), milliseconds(100), milliseconds(100)}},
+    };
+    for (const Case& c : cases) {
+        TTickSchedule s = c.schedule;
+        Clock::time_point now{};
+        for (int i = 0; i <= TTickSchedule::kQuietTicks; ++i)
+            RunDue(s, now);
+        for (milliseconds wait : c.waits) {
+            EXPECT_EQ(s.Next() - now, wait) << c.what;
+            EXPECT_FALSE(RunDue(s, now)) << c.what;
+        }
+        // A change a check finds that nobody was asked to tell of: back on
+        // the grid, the checks start short again, nothing proved missing.
+        EXPECT_FALSE(RunDue(s, now, true, false)) << c.what;
+        EXPECT_FALSE(s.Polling()) << c.what;
+        EXPECT_LE(s.Next() - now, milliseconds(10)) << c.what;
+        for (int i = 0; i < TTickSchedule::kQuietTicks; ++i)
+            RunDue(s, now);
+        EXPECT_EQ(s.Next() - now, c.waits.front()) << c.what;
+    }
+}
+
+TEST(TickSchedule, DrawingThatChangesNothingCostsOneReadAnsweredEverLater) {
+    TTickSchedule s;
+    Clock::time_point now = Clock::time_point(milliseconds(1000000));
+    for (int i = 0; i <= TTickSchedule::kQuietTicks; ++i)
+        RunDue(s, now);
+    // The whole screen repainted every 16 ms, the pixel never changed: each
+    // report, once the tick that made the watch ready for it has run.
+    const milliseconds gaps[] = {milliseconds(16), milliseconds(20), milliseconds(40), milliseconds(80),
+                                 TTickSchedule::kSlowestAnswer, TTickSchedule::kSlowestAnswer};
+    for (milliseconds gap : gaps) {
+        const Clock::time_point before = now;
+        now += milliseconds(16);
+        s.Drawn();
+        EXPECT_TRUE(s.LastBeforeSleep()) << "one read answers it";
+        EXPECT_FALSE(RunDue(s, now));
+        EXPECT_EQ(now - before, gap);
+        EXPECT_GE(s.Next() - now, TTickSchedule::kFirstCheck) << "no quiet ticks after it";
+    }
+    EXPECT_FALSE(s.Polling());
+
+    // News of the pointer is answered on the grid all the same.
+    s.Changed();
+    EXPECT_LE(s.Next() - now, milliseconds(10));
+    RunDue(s, now);
+    for (int i = 0; i < TTickSchedule::kQuietTicks; ++i)
+        RunDue(s, now);
+
+    // A report that finds a change: ticks on the grid, and the next report
+    // is answered at once again.
+    now += milliseconds(16);
+    s.Drawn();
+    EXPECT_EQ(s.Next() - now, TTickSchedule::kSlowestAnswer - milliseconds(16)) << "still backed off";
+    RunDue(s, now, true);
+    EXPECT_LE(s.Next() - now, milliseconds(10));
+    for (int i = 0; i < TTickSchedule::kQuietTicks; ++i)
+        RunDue(s, now);
+    now += milliseconds(100);
+    s.Drawn();
+    EXPECT_LE(s.Next(), now);
+    EXPECT_FALSE(RunDue(s, now));
+    EXPECT_FALSE(s.Polling());
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ class ZoomTest(unittest.TestCase):
             wait_for("the pointer at %d,%d after %s" % (x, y, key), lambda: self.d.pointer() == (x, y), timeout=5)
 
     def test_3_screen_readers_read_named_lines_with_their_values(self):
-        self.d.move(CENTRE[0] + 1, CENTRE[1] - 1)
+        # Copied once the window shows what is under the pointer.
+        self.set_zoom(True)
+        self.point_and_check(CENTRE[0] + 1, CENTRE[1] - 1)
         html = self.app.copy("ctrl+c")
         rgb = self.app.copy("ctrl+F1")
         out = os.path.join(self.d.tmp, "accessible.txt")
