@@ -75,23 +75,33 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
     const GlyphTable& table = TableFor(font());
     out.count = 0;
     out.laid = table.raw.isValid() && value.size() <= static_cast<size_t>(kMax);
+    const int n = static_cast<int>(value.size());
+    for (int i = 0; out.laid && i < n; ++i) {
+        const auto c = static_cast<unsigned char>(value[static_cast<size_t>(i)]);
+        if (c >= 128 || !table.known[c])
+            out.laid = false;
+        else
+            out.glyphs[static_cast<size_t>(i)] = table.glyph[c];
+    }
+    if (!out.laid)
+        return;
+    // Kerned, as the toolkit's own text drawing places them ("At").
+    std::array<QPointF, kMax> advances;
+    if (n > 1 && !table.raw.advancesForGlyphIndexes(out.glyphs.data(), advances.data(), n, QRawFont::KernedAdvances))
+        for (int i = 0; i < n; ++i)
+            advances[static_cast<size_t>(i)] = QPointF(table.advance[static_cast<unsigned char>(value[static_cast<size_t>(i)])], 0);
     const bool exact = scale_ == 1.0;
     qreal x = 0;
-    for (size_t i = 0; out.laid && i < value.size(); ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 128 || !table.known[c]) {
-            out.laid = false;
-            break;
-        }
-        out.glyphs[i] = table.glyph[c];
-        out.x[i] = x;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const auto c = static_cast<unsigned char>(value[k]);
+        out.x[k] = x;
         const auto ink = InkSpan(x, table.inkLeft[c], table.inkRight[c], exact);
-        out.left[i] = ink.first;
-        out.right[i] = ink.second;
-        x += table.advance[c];
+        out.left[k] = ink.first;
+        out.right[k] = ink.second;
+        x += n > 1 ? advances[k].x() : table.advance[c];
     }
-    if (out.laid)
-        out.count = static_cast<int>(value.size());
+    out.count = n;
 }
 
 void TValueLabel::Measure() {

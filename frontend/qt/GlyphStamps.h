@@ -1,0 +1,62 @@
+#pragma once
+// Glyphs drawn by the toolkit once at each place they appear, over the
+// backdrop there, and then copied: a value line's characters come back at
+// the same few places over and over, and copying their finished pixels
+// costs a small part of blending them anew. Exact by construction: a stamp
+// is the toolkit's own drawing of that glyph at that very place.
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRawFont>
+#include <QRect>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TGlyphStamps {
+public:
+    // What the stamps are drawn with and over. Another font, colour,
+    // backdrop or scale drops them all. backdrop: 32-bit, at the window's
+    // scale, its top-left at origin (device pixels) of the window; format:
+    // the window's picture's, the same opaque pixels as the backdrop's.
+    void Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
+             QImage::Format format);
+    void Clear();
+
+    // Puts the glyph with its pen at `pen` (window coordinates) into the
+    // window's 32-bit picture `bits`, inside the device rectangles `clips`;
+    // `bounds`, the device rectangle it may touch at all. False when a
+    // pixel it changes was changed already by another glyph: then only the
+    // toolkit, drawing both, gets their blend right.
+    bool Put(quint32 glyph, QPointF pen, const QRect& bounds, const QRect* clips, int count, uchar* bits,
+             qsizetype stride);
+
+    // The stamps kept.
+    std::size_t Size() const { return stamps_.size(); }
+
+private:
+    struct Key {
+        quint32 glyph;
+        qreal x, y;
+        bool operator==(const Key& o) const { return glyph == o.glyph && x == o.x && y == o.y; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    struct Stamp {
+        QRect box;  // device pixels of the window
+        // Its pixels; 0 where the glyph leaves the backdrop as it is
+        // (drawn pixels are opaque, never 0).
+        std::vector<std::uint32_t> pixels;
+    };
+    const Stamp& Make(const Key& key, const QRect& bounds);
+    std::uint32_t Backdrop(int x, int y) const;
+
+    QRawFont font_;
+    QColor colour_;
+    QImage backdrop_;
+    QPoint origin_;
+    QImage scratch_;  // where a stamp is drawn, the window's size
+    std::unordered_map<Key, Stamp, KeyHash> stamps_;
+};
