@@ -22,11 +22,11 @@ struct GlyphTable {
     std::array<qreal, 128> inkLeft{};
     std::array<qreal, 128> inkRight{};
     std::array<bool, 128> known{};
-    int ascent = 0;
-    int height = 0;
+    qreal ascent = 0;
+    qreal height = 0;
 
     explicit GlyphTable(const QFont& f) : font(f), raw(QRawFont::fromFont(f)) {
-        const QFontMetrics fm(f);
+        const QFontMetricsF fm(f);
         ascent = fm.ascent();
         height = fm.height();
         if (!raw.isValid())
@@ -107,7 +107,8 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
 void TValueLabel::Measure() {
     scale_ = devicePixelRatioF();
     const GlyphTable& table = TableFor(font());
-    baseline_ = (height() - table.height) / 2 + table.ascent;
+    // Centred as the toolkit centres a line of text: to the half unit.
+    baseline_ = (height() - table.height) / 2.0 + table.ascent;
 }
 
 void TValueLabel::Damage(qreal left, qreal right) {

@@ -130,8 +130,6 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
     Face face;
     face.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
-    // The first paint done: from here on only the lines paint.
-    QTest::qWait(100);
 
     // Random colours and places, the other texts of the position line, and
     // colours whose values use the characters random ones rarely do.
