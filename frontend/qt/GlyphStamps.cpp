@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -48,8 +49,14 @@ const TGlyphStamps::Stamp& TGlyphStamps::Make(const Key& key, const QRect& bound
     if (stamps_.size() >= kMaxStamps)
         stamps_.clear();
     Stamp& s = stamps_[key];
-    // Drawn alone over the backdrop, exactly as among the others.
-    const QRect area = bounds.intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
+    // Drawn alone over the backdrop, exactly as among the others; looked
+    // for around its outline's box, with room for smoothing and hinting.
+    const qreal dpr = scratch_.devicePixelRatio();
+    const QRectF ink = font_.boundingRect(key.glyph).translated(key.x, key.y);
+    const int room = 2 + static_cast<int>(std::ceil(dpr));
+    const QRect around = QRectF(ink.topLeft() * dpr, ink.size() * dpr).toAlignedRect().adjusted(-room, -room, room, room);
+    const QRect area =
+        bounds.intersected(around).intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
     if (area.isEmpty())
         return s;
     for (int y = area.top(); y <= area.bottom(); ++y)
