@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,23 @@ struct GlyphTable {
     std::array<bool, 128> known{};
     qreal ascent = 0;
     qreal height = 0;
+    // Kerning of each pair of printable characters met so far (NaN: not
+    // asked yet); the font's kerning is by pairs.
+    mutable std::vector<float> kerning;
+
+    qreal Kerning(unsigned char a, unsigned char b) const {
+        if (kerning.empty())
+            kerning.assign(95 * 95, std::numeric_limits<float>::quiet_NaN());
+        float& k = kerning[static_cast<size_t>(a - 32) * 95 + static_cast<size_t>(b - 32)];
+        if (std::isnan(k)) {
+            const std::array<quint32, 2> pair{glyph[a], glyph[b]};
+            std::array<QPointF, 2> advances;
+            k = raw.advancesForGlyphIndexes(pair.data(), advances.data(), 2, QRawFont::KernedAdvances)
+                    ? static_cast<float>(advances[0].x() - advance[a])
+                    : 0.0f;
+        }
+        return k;
+    }
 
     explicit GlyphTable(const QFont& f) : font(f), raw(QRawFont::fromFont(f)) {
         const QFontMetricsF fm(f);
@@ -86,10 +105,6 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
     if (!out.laid)
         return;
     // Kerned, as the toolkit's own text drawing places them ("At").
-    std::array<QPointF, kMax> advances;
-    if (n > 1 && !table.raw.advancesForGlyphIndexes(out.glyphs.data(), advances.data(), n, QRawFont::KernedAdvances))
-        for (int i = 0; i < n; ++i)
-            advances[static_cast<size_t>(i)] = QPointF(table.advance[static_cast<unsigned char>(value[static_cast<size_t>(i)])], 0);
     const bool exact = scale_ == 1.0;
     qreal x = 0;
     for (int i = 0; i < n; ++i) {
@@ -99,7 +114,9 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
         const auto ink = InkSpan(x, table.inkLeft[c], table.inkRight[c], exact);
         out.left[k] = ink.first;
         out.right[k] = ink.second;
-        x += n > 1 ? advances[k].x() : table.advance[c];
+        x += table.advance[c];
+        if (i + 1 < n)
+            x += table.Kerning(c, static_cast<unsigned char>(value[k + 1]));
     }
     out.count = n;
 }
