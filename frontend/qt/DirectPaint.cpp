@@ -228,19 +228,30 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
     for (size_t i = 0; ok && i < parts_.size();) {
         const Part& first = parts_[i];
         int n = 0;
-        for (; i < parts_.size() && parts_[i].child == first.child; ++i) {
-            if (n == static_cast<int>(areas.size())) {
-                ok = false;
-                break;
+        for (; ok && i < parts_.size() && parts_[i].child == first.child; ++i) {
+            // A pixel in two areas would be stamped twice: strips of the
+            // same rows that meet are one.
+            QRect r = parts_[i].area.translated(-first.child->pos());
+            for (int a = 0; a < n;) {
+                QRect& o = areas[static_cast<size_t>(a)];
+                if (!o.intersects(r)) {
+                    ++a;
+                } else if (o.top() == r.top() && o.bottom() == r.bottom()) {
+                    r |= o;
+                    o = areas[static_cast<size_t>(--n)];
+                    a = 0;
+                } else {
+                    ok = false;
+                    break;
+                }
             }
-            areas[static_cast<size_t>(n++)] = parts_[i].area.translated(-first.child->pos());
+            if (!ok || n == static_cast<int>(areas.size()))
+                ok = false;
+            else
+                areas[static_cast<size_t>(n++)] = r;
         }
         if (!ok || !first.painted->Transparent())
             continue;
-        // A pixel in two areas would be stamped twice.
-        for (int a = 0; ok && a < n; ++a)
-            for (int b = a + 1; ok && b < n; ++b)
-                ok = !areas[static_cast<size_t>(a)].intersects(areas[static_cast<size_t>(b)]);
         const size_t from = batch_.glyphs.size();
         if (!ok || !first.painted->AddGlyphs(batch_, areas.data(), n)) {
             ok = false;
@@ -261,8 +272,14 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
         const QRect snapped(QPoint(Down(g.left(), k), Down(g.top(), k)),
                             QPoint(Up(g.right() + 1, k) - 1, Up(g.bottom() + 1, k) - 1));
         const QRect bounds(toDevice(snapped.topLeft()), toDevice(snapped.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
-        for (size_t g2 = from; ok && g2 < batch_.glyphs.size(); ++g2)
-            ok = stamps_.Put(batch_.glyphs[g2], batch_.positions[g2], bounds, device.data(), n, bits, stride);
+        // In the line's order, each after its neighbour on the left.
+        std::array<TGlyphStamps::Glyph, 3> last{};
+        for (size_t g2 = from; ok && g2 < batch_.glyphs.size(); ++g2) {
+            const size_t put = g2 - from;
+            last[put % 3] = {batch_.glyphs[g2], batch_.positions[g2]};
+            ok = stamps_.Put(last[put % 3], put >= 1 ? &last[(put - 1) % 3] : nullptr,
+                             put >= 2 ? &last[(put - 2) % 3] : nullptr, bounds, device.data(), n, bits, stride);
+        }
     }
     batch_.glyphs.clear();
     batch_.positions.clear();

@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -45,10 +46,60 @@ std::uint32_t TGlyphStamps::Backdrop(int x, int y) const {
     return reinterpret_cast<const std::uint32_t*>(backdrop_.constScanLine(y - origin_.y()))[x - origin_.x()];
 }
 
-const TGlyphStamps::Stamp& TGlyphStamps::Make(const Key& key, const QRect& bounds) {
-    if (stamps_.size() >= kMaxStamps)
+void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all, Stamp& out) {
+    out.box = QRect();
+    out.pixels.clear();
+    if (area.isEmpty())
+        return;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(scratch_.scanLine(y) + area.left() * 4, backdrop_.constScanLine(y - origin_.y()) +
+                                                                  (area.left() - origin_.x()) * 4,
+                    static_cast<std::size_t>(area.width()) * 4);
+    {
+        // Unclipped: what they draw beyond the area is never read.
+        QPainter p(&scratch_);
+        p.setPen(colour_);
+        std::array<quint32, 2> glyphs{};
+        std::array<QPointF, 2> pens;
+        for (int i = 0; i < count; ++i) {
+            glyphs[static_cast<std::size_t>(i)] = keys[i].glyph;
+            pens[static_cast<std::size_t>(i)] = QPointF(keys[i].x, keys[i].y);
+        }
+        QGlyphRun run;
+        run.setRawFont(font_);
+        run.setRawData(glyphs.data(), pens.data(), count);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    QRect box = area;
+    if (!all) {
+        // What it changed, and its bounds.
+        box = QRect();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (line[x] != Backdrop(x, y))
+                    box |= QRect(x, y, 1, 1);
+        }
+    }
+    out.box = box;
+    out.pixels.assign(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 0);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
+        std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y - box.top()) * box.width();
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (all || line[x] != Backdrop(x, y))
+                row[x - box.left()] = line[x];
+    }
+}
+
+const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bounds) {
+    const auto found = stamps_.find(key);
+    if (found != stamps_.end())
+        return found->second;
+    if (stamps_.size() + pairs_.size() >= kMaxStamps) {
         stamps_.clear();
-    Stamp& s = stamps_[key];
+        pairs_.clear();
+    }
     // Drawn alone over the backdrop, exactly as among the others; looked
     // for around its outline's box, with room for smoothing and hinting.
     const qreal dpr = scratch_.devicePixelRatio();
@@ -57,58 +108,49 @@ const TGlyphStamps::Stamp& TGlyphStamps::Make(const Key& key, const QRect& bound
     const QRect around = QRectF(ink.topLeft() * dpr, ink.size() * dpr).toAlignedRect().adjusted(-room, -room, room, room);
     const QRect area =
         bounds.intersected(around).intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
-    if (area.isEmpty())
-        return s;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memcpy(scratch_.scanLine(y) + area.left() * 4, backdrop_.constScanLine(y - origin_.y()) +
-                                                                  (area.left() - origin_.x()) * 4,
-                    static_cast<std::size_t>(area.width()) * 4);
-    {
-        // Unclipped: what it draws beyond the area is never read.
-        QPainter p(&scratch_);
-        p.setPen(colour_);
-        QGlyphRun run;
-        run.setRawFont(font_);
-        const QPointF pen(key.x, key.y);
-        run.setRawData(&key.glyph, &pen, 1);
-        p.drawGlyphRun(QPointF(0, 0), run);
-    }
-    // What it changed, and its bounds.
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (line[x] != Backdrop(x, y))
-                box |= QRect(x, y, 1, 1);
-    }
-    s.box = box;
-    s.pixels.assign(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 0);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
-        std::uint32_t* out = s.pixels.data() + static_cast<std::size_t>(y - box.top()) * box.width();
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (line[x] != Backdrop(x, y))
-                out[x - box.left()] = line[x];
-    }
+    Stamp& s = stamps_[key];
+    Draw(&key, 1, area, false, s);
     return s;
 }
 
-bool TGlyphStamps::Put(quint32 glyph, QPointF pen, const QRect& bounds, const QRect* clips, int count, uchar* bits,
-                       qsizetype stride) {
-    const Key key{glyph, pen.x(), pen.y()};
-    const auto found = stamps_.find(key);
-    const Stamp& s = found != stamps_.end() ? found->second : Make(key, bounds);
+bool TGlyphStamps::Put(const Glyph& at, const Glyph* before, const Glyph* beforeThat, const QRect& bounds,
+                       const QRect* clips, int count, uchar* bits, qsizetype stride) {
+    const Key key{at.glyph, at.pen.x(), at.pen.y()};
+    const Stamp& s = Find(key, bounds);
+    // Those put before are found, not made: the map's entries stay put.
+    const Key prevKey = before != nullptr ? Key{before->glyph, before->pen.x(), before->pen.y()} : Key{};
+    const Stamp* prev = before != nullptr ? &Find(prevKey, bounds) : nullptr;
+    const Stamp* prev2 = beforeThat != nullptr
+                             ? &Find(Key{beforeThat->glyph, beforeThat->pen.x(), beforeThat->pen.y()}, bounds)
+                             : nullptr;
+    const Stamp* pair = nullptr;
     for (int c = 0; c < count; ++c) {
         const QRect r = s.box.intersected(clips[c]);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
             const std::uint32_t* from = s.pixels.data() + static_cast<std::size_t>(y - s.box.top()) * s.box.width();
             for (int x = r.left(); x <= r.right(); ++x) {
-                const std::uint32_t v = from[x - s.box.left()];
+                std::uint32_t v = from[x - s.box.left()];
                 if (v == 0)
                     continue;
-                if (line[x] != Backdrop(x, y))
-                    return false;
+                if (line[x] != Backdrop(x, y)) {
+                    // Blended over its neighbour's pixel: the pair's.
+                    if (prev == nullptr || At(*prev, x, y) == 0 || (prev2 != nullptr && At(*prev2, x, y) != 0))
+                        return false;
+                    if (pair == nullptr) {
+                        const PairKey pk{prevKey, key};
+                        auto found = pairs_.find(pk);
+                        if (found == pairs_.end()) {
+                            found = pairs_.emplace(pk, Stamp{}).first;
+                            const std::array<Key, 2> keys{prevKey, key};
+                            Draw(keys.data(), 2, prev->box.intersected(s.box), true, found->second);
+                        }
+                        pair = &found->second;
+                    }
+                    v = At(*pair, x, y);
+                    if (v == 0)
+                        return false;
+                }
                 line[x] = v;
             }
         }

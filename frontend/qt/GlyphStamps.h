@@ -24,16 +24,23 @@ public:
              QImage::Format format);
     void Clear();
 
-    // Puts the glyph with its pen at `pen` (window coordinates) into the
-    // window's 32-bit picture `bits`, inside the device rectangles `clips`;
-    // `bounds`, the device rectangle it may touch at all. False when a
-    // pixel it changes was changed already by another glyph: then only the
-    // toolkit, drawing both, gets their blend right.
-    bool Put(quint32 glyph, QPointF pen, const QRect& bounds, const QRect* clips, int count, uchar* bits,
-             qsizetype stride);
+    // A glyph and where its pen is, in window coordinates.
+    struct Glyph {
+        quint32 glyph;
+        QPointF pen;
+    };
+    // Puts the glyph into the window's 32-bit picture `bits`, inside the
+    // device rectangles `clips`; `bounds`: the device rectangle it may
+    // touch at all. `before` and `beforeThat`: the glyphs put just before
+    // it on the same line, or nullptr. Where it and `before` both change a
+    // pixel, the toolkit's drawing of the pair gives it. False when a pixel
+    // it changes was changed by yet another glyph: then only the toolkit,
+    // drawing them all, gets their blend right.
+    bool Put(const Glyph& at, const Glyph* before, const Glyph* beforeThat, const QRect& bounds, const QRect* clips,
+             int count, uchar* bits, qsizetype stride);
 
     // The stamps kept.
-    std::size_t Size() const { return stamps_.size(); }
+    std::size_t Size() const { return stamps_.size() + pairs_.size(); }
 
 private:
     struct Key {
@@ -44,13 +51,29 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
+    struct PairKey {
+        Key left, right;
+        bool operator==(const PairKey& o) const { return left == o.left && right == o.right; }
+    };
+    struct PairKeyHash {
+        std::size_t operator()(const PairKey& k) const { return KeyHash()(k.left) * 1000003u ^ KeyHash()(k.right); }
+    };
     struct Stamp {
         QRect box;  // device pixels of the window
         // Its pixels; 0 where the glyph leaves the backdrop as it is
         // (drawn pixels are opaque, never 0).
         std::vector<std::uint32_t> pixels;
     };
-    const Stamp& Make(const Key& key, const QRect& bounds);
+    const Stamp& Find(const Key& key, const QRect& bounds);
+    // Draws the glyphs in order over the backdrop in `area` and keeps the
+    // pixels there (all of them with `all`, else the changed ones).
+    void Draw(const Key* keys, int count, const QRect& area, bool all, Stamp& out);
+    static std::uint32_t At(const Stamp& s, int x, int y) {
+        return s.box.contains(x, y)
+                   ? s.pixels[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                              static_cast<std::size_t>(x - s.box.left())]
+                   : 0;
+    }
     std::uint32_t Backdrop(int x, int y) const;
 
     QRawFont font_;
@@ -59,4 +82,6 @@ private:
     QPoint origin_;
     QImage scratch_;  // where a stamp is drawn, the window's size
     std::unordered_map<Key, Stamp, KeyHash> stamps_;
+    // Where two neighbours' pixels meet: the pair drawn together.
+    std::unordered_map<PairKey, Stamp, PairKeyHash> pairs_;
 };

@@ -139,6 +139,12 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
         const auto c = static_cast<colour::TColor>(rnd() & 0xFFFFFFu);
         ticks.push_back(Texts(c, static_cast<int>(rnd() % 5000) - 1500, static_cast<int>(rnd() % 3000) - 900));
     }
+    // A pointer moving a pixel at a time over a gradient: a few characters
+    // change here and there, each line repainted in several pieces.
+    for (int i = 0; i < 150; ++i) {
+        const auto c = static_cast<colour::TColor>((i * 3) | ((255 - i) << 8) | ((i * 7 % 256) << 16));
+        ticks.push_back(Texts(c, 95 + i, 1001 - i * 3));
+    }
     for (colour::TColor c : {0x000000u, 0xFFFFFFu, 0x0000FFu, 0xFF00FFu, 0xABCDEFu, 0x12EF34u, colour::CLR_INVALID})
         ticks.push_back(Texts(c, -1, 0));
     for (const char* state : {"No pix", "Asking...", "Not shared", "No screen", "Share ended", "No pointer"}) {
