@@ -264,7 +264,8 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
         auto toDevice = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
         for (int a = 0; a < n; ++a) {
             const QRect w = areas[static_cast<size_t>(a)].translated(first.child->pos());
-            device[static_cast<size_t>(a)] = QRect(toDevice(w.topLeft()), toDevice(w.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
+            device[static_cast<size_t>(a)] =
+                QRect(toDevice(w.topLeft()), toDevice(w.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
         }
         // What the child may touch: its bounds on whole device pixels, as
         // its areas are.

@@ -105,7 +105,8 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     const qreal dpr = scratch_.devicePixelRatio();
     const QRectF ink = font_.boundingRect(key.glyph).translated(key.x, key.y);
     const int room = 2 + static_cast<int>(std::ceil(dpr));
-    const QRect around = QRectF(ink.topLeft() * dpr, ink.size() * dpr).toAlignedRect().adjusted(-room, -room, room, room);
+    const QRect around =
+        QRectF(ink.topLeft() * dpr, ink.size() * dpr).toAlignedRect().adjusted(-room, -room, room, room);
     const QRect area =
         bounds.intersected(around).intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
     Stamp& s = stamps_[key];

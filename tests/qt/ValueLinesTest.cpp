@@ -189,7 +189,8 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
                                                               "0123456789,", "-0123456789,"};
     for (int line = 0; line < core::kValueLines; ++line)
         for (char c : alphabet[static_cast<std::size_t>(line)])
-            EXPECT_TRUE(seen[static_cast<std::size_t>(line)].count(c)) << "line " << line << " never showed '" << c << "'";
+            EXPECT_TRUE(seen[static_cast<std::size_t>(line)].count(c))
+                << "line " << line << " never showed '" << c << "'";
     EXPECT_EQ(compared, static_cast<int>(ticks.size()) * core::kValueLines);
     // Drawn by stamps, not left to the toolkit.
     EXPECT_GT(face.Stamps(), 100u);
