@@ -274,12 +274,17 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
                             QPoint(Up(g.right() + 1, k) - 1, Up(g.bottom() + 1, k) - 1));
         const QRect bounds(toDevice(snapped.topLeft()), toDevice(snapped.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
         // In the line's order, each after its neighbour on the left.
-        std::array<TGlyphStamps::Glyph, 3> last{};
+        TGlyphStamps::Glyph before{};
+        const TGlyphStamps::Stamp* beforeStamp = nullptr;
+        const TGlyphStamps::Stamp* beforeThatStamp = nullptr;
         for (size_t g2 = from; ok && g2 < batch_.glyphs.size(); ++g2) {
-            const size_t put = g2 - from;
-            last[put % 3] = {batch_.glyphs[g2], batch_.positions[g2]};
-            ok = stamps_.Put(last[put % 3], put >= 1 ? &last[(put - 1) % 3] : nullptr,
-                             put >= 2 ? &last[(put - 2) % 3] : nullptr, bounds, device.data(), n, bits, stride);
+            const TGlyphStamps::Glyph at{batch_.glyphs[g2], batch_.positions[g2]};
+            const TGlyphStamps::Stamp* put = stamps_.Put(at, g2 > from ? &before : nullptr, beforeStamp,
+                                                         beforeThatStamp, bounds, device.data(), n, bits, stride);
+            ok = put != nullptr;
+            before = at;
+            beforeThatStamp = beforeStamp;
+            beforeStamp = put;
         }
     }
     batch_.glyphs.clear();

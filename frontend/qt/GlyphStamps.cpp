@@ -23,6 +23,11 @@ std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
 
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
                        QImage::Format format) {
+    // Between lines, where no stamp is held.
+    if (stamps_.size() + pairs_.size() >= kMaxStamps) {
+        stamps_.clear();
+        pairs_.clear();
+    }
     if (font == font_ && colour == colour_ && backdrop.cacheKey() == backdrop_.cacheKey() && origin == origin_ &&
         format == scratch_.format())
         return;
@@ -30,6 +35,8 @@ void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage&
     font_ = font;
     colour_ = colour;
     backdrop_ = backdrop;
+    backdropBits_ = backdrop_.constBits();
+    backdropStride_ = backdrop_.bytesPerLine();
     origin_ = origin;
     scratch_ = QImage(QSize(origin.x(), origin.y()) + backdrop.size(), format);
     scratch_.setDevicePixelRatio(backdrop.devicePixelRatio());
@@ -37,13 +44,11 @@ void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage&
 
 void TGlyphStamps::Clear() {
     stamps_.clear();
+    pairs_.clear();
     backdrop_ = QImage();
+    backdropBits_ = nullptr;
     scratch_ = QImage();
     font_ = QRawFont();
-}
-
-std::uint32_t TGlyphStamps::Backdrop(int x, int y) const {
-    return reinterpret_cast<const std::uint32_t*>(backdrop_.constScanLine(y - origin_.y()))[x - origin_.x()];
 }
 
 void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all, Stamp& out) {
@@ -76,8 +81,9 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all,
         box = QRect();
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
+            const std::uint32_t* bg = BackdropRow(y);
             for (int x = area.left(); x <= area.right(); ++x)
-                if (line[x] != Backdrop(x, y))
+                if (line[x] != bg[x])
                     box |= QRect(x, y, 1, 1);
         }
     }
@@ -86,8 +92,9 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all,
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
         std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y - box.top()) * box.width();
+        const std::uint32_t* bg = BackdropRow(y);
         for (int x = box.left(); x <= box.right(); ++x)
-            if (all || line[x] != Backdrop(x, y))
+            if (all || line[x] != bg[x])
                 row[x - box.left()] = line[x];
     }
 }
@@ -96,10 +103,6 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     const auto found = stamps_.find(key);
     if (found != stamps_.end())
         return found->second;
-    if (stamps_.size() + pairs_.size() >= kMaxStamps) {
-        stamps_.clear();
-        pairs_.clear();
-    }
     // Drawn alone over the backdrop, exactly as among the others; looked
     // for around its outline's box, with room for smoothing and hinting.
     const qreal dpr = scratch_.devicePixelRatio();
@@ -114,47 +117,45 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     return s;
 }
 
-bool TGlyphStamps::Put(const Glyph& at, const Glyph* before, const Glyph* beforeThat, const QRect& bounds,
-                       const QRect* clips, int count, uchar* bits, qsizetype stride) {
+const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* before, const Stamp* beforeStamp,
+                                              const Stamp* beforeThatStamp, const QRect& bounds, const QRect* clips,
+                                              int count, uchar* bits, qsizetype stride) {
     const Key key{at.glyph, at.pen.x(), at.pen.y()};
     const Stamp& s = Find(key, bounds);
-    // Those put before are found, not made: the map's entries stay put.
-    const Key prevKey = before != nullptr ? Key{before->glyph, before->pen.x(), before->pen.y()} : Key{};
-    const Stamp* prev = before != nullptr ? &Find(prevKey, bounds) : nullptr;
-    const Stamp* prev2 = beforeThat != nullptr
-                             ? &Find(Key{beforeThat->glyph, beforeThat->pen.x(), beforeThat->pen.y()}, bounds)
-                             : nullptr;
     const Stamp* pair = nullptr;
     for (int c = 0; c < count; ++c) {
         const QRect r = s.box.intersected(clips[c]);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+            const std::uint32_t* bg = BackdropRow(y);
             const std::uint32_t* from = s.pixels.data() + static_cast<std::size_t>(y - s.box.top()) * s.box.width();
             for (int x = r.left(); x <= r.right(); ++x) {
                 std::uint32_t v = from[x - s.box.left()];
                 if (v == 0)
                     continue;
-                if (line[x] != Backdrop(x, y)) {
+                if (line[x] != bg[x]) {
                     // Blended over its neighbour's pixel: the pair's.
-                    if (prev == nullptr || At(*prev, x, y) == 0 || (prev2 != nullptr && At(*prev2, x, y) != 0))
-                        return false;
+                    if (before == nullptr || beforeStamp == nullptr || At(*beforeStamp, x, y) == 0 ||
+                        (beforeThatStamp != nullptr && At(*beforeThatStamp, x, y) != 0))
+                        return nullptr;
                     if (pair == nullptr) {
-                        const PairKey pk{prevKey, key};
+                        const Key prev{before->glyph, before->pen.x(), before->pen.y()};
+                        const PairKey pk{prev, key};
                         auto found = pairs_.find(pk);
                         if (found == pairs_.end()) {
                             found = pairs_.emplace(pk, Stamp{}).first;
-                            const std::array<Key, 2> keys{prevKey, key};
-                            Draw(keys.data(), 2, prev->box.intersected(s.box), true, found->second);
+                            const std::array<Key, 2> keys{prev, key};
+                            Draw(keys.data(), 2, beforeStamp->box.intersected(s.box), true, found->second);
                         }
                         pair = &found->second;
                     }
                     v = At(*pair, x, y);
                     if (v == 0)
-                        return false;
+                        return nullptr;
                 }
                 line[x] = v;
             }
         }
     }
-    return true;
+    return &s;
 }

@@ -16,7 +16,8 @@
 
 class TGlyphStamps {
 public:
-    // What the stamps are drawn with and over. Another font, colour,
+    // Before each line's glyphs: what the stamps are drawn with and over
+    // (stamps handed out before stay valid until then). Another font, colour,
     // backdrop or scale drops them all. backdrop: 32-bit, at the window's
     // scale, its top-left at origin (device pixels) of the window; format:
     // the window's picture's, the same opaque pixels as the backdrop's.
@@ -31,13 +32,17 @@ public:
     };
     // Puts the glyph into the window's 32-bit picture `bits`, inside the
     // device rectangles `clips`; `bounds`: the device rectangle it may
-    // touch at all. `before` and `beforeThat`: the glyphs put just before
-    // it on the same line, or nullptr. Where it and `before` both change a
+    // touch at all. `before`: the glyph put just before it on the same
+    // line, or nullptr, with its stamp and the stamp put before that. Where it and `before` both change a
     // pixel, the toolkit's drawing of the pair gives it. False when a pixel
     // it changes was changed by yet another glyph: then only the toolkit,
     // drawing them all, gets their blend right.
-    bool Put(const Glyph& at, const Glyph* before, const Glyph* beforeThat, const QRect& bounds, const QRect* clips,
-             int count, uchar* bits, qsizetype stride);
+    // Returns the glyph's stamp, handed back as `beforeStamp` with the next
+    // glyph (and as `beforeThatStamp` with the one after); nullptr when it
+    // can't be put.
+    struct Stamp;
+    const Stamp* Put(const Glyph& at, const Glyph* before, const Stamp* beforeStamp, const Stamp* beforeThatStamp,
+                     const QRect& bounds, const QRect* clips, int count, uchar* bits, qsizetype stride);
 
     // The stamps kept.
     std::size_t Size() const { return stamps_.size() + pairs_.size(); }
@@ -58,12 +63,15 @@ private:
     struct PairKeyHash {
         std::size_t operator()(const PairKey& k) const { return KeyHash()(k.left) * 1000003u ^ KeyHash()(k.right); }
     };
+public:
     struct Stamp {
         QRect box;  // device pixels of the window
         // Its pixels; 0 where the glyph leaves the backdrop as it is
         // (drawn pixels are opaque, never 0).
         std::vector<std::uint32_t> pixels;
     };
+
+private:
     const Stamp& Find(const Key& key, const QRect& bounds);
     // Draws the glyphs in order over the backdrop in `area` and keeps the
     // pixels there (all of them with `all`, else the changed ones).
@@ -74,11 +82,17 @@ private:
                               static_cast<std::size_t>(x - s.box.left())]
                    : 0;
     }
-    std::uint32_t Backdrop(int x, int y) const;
+    // The backdrop's row y of the window, indexed by the window's x.
+    const std::uint32_t* BackdropRow(int y) const {
+        return reinterpret_cast<const std::uint32_t*>(backdropBits_ + (y - origin_.y()) * backdropStride_) -
+               origin_.x();
+    }
 
     QRawFont font_;
     QColor colour_;
     QImage backdrop_;
+    const uchar* backdropBits_ = nullptr;
+    qsizetype backdropStride_ = 0;
     QPoint origin_;
     QImage scratch_;  // where a stamp is drawn, the window's size
     std::unordered_map<Key, Stamp, KeyHash> stamps_;
