@@ -51,7 +51,7 @@ void TGlyphStamps::Clear() {
     font_ = QRawFont();
 }
 
-void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all, Stamp& out) {
+void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out) {
     out.box = QRect();
     out.pixels.clear();
     if (area.isEmpty())
@@ -76,7 +76,7 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all,
         p.drawGlyphRun(QPointF(0, 0), run);
     }
     QRect box = area;
-    if (!all) {
+    if (!whole) {
         // What it changed, and its bounds.
         box = QRect();
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -88,15 +88,10 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool all,
         }
     }
     out.box = box;
-    out.pixels.assign(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()), 0);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
-        std::uint32_t* row = out.pixels.data() + static_cast<std::size_t>(y - box.top()) * box.width();
-        const std::uint32_t* bg = BackdropRow(y);
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (all || line[x] != bg[x])
-                row[x - box.left()] = line[x];
-    }
+    out.pixels.resize(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        std::memcpy(out.pixels.data() + static_cast<std::size_t>(y - box.top()) * static_cast<std::size_t>(box.width()),
+                    scratch_.constScanLine(y) + box.left() * 4, static_cast<std::size_t>(box.width()) * 4);
 }
 
 const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bounds) {
@@ -125,18 +120,25 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
     const Stamp* pair = nullptr;
     for (int c = 0; c < count; ++c) {
         const QRect r = s.box.intersected(clips[c]);
+        const auto bytes = static_cast<std::size_t>(r.width()) * 4;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
             const std::uint32_t* bg = BackdropRow(y);
-            const std::uint32_t* from = s.pixels.data() + static_cast<std::size_t>(y - s.box.top()) * s.box.width();
+            const auto row = static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width());
+            const std::uint32_t* from = s.pixels.data() + row - s.box.left();
+            // Nothing drawn here yet: the stamp's row as it is.
+            if (std::memcmp(line + r.left(), bg + r.left(), bytes) == 0) {
+                std::memcpy(line + r.left(), from + r.left(), bytes);
+                continue;
+            }
             for (int x = r.left(); x <= r.right(); ++x) {
-                std::uint32_t v = from[x - s.box.left()];
-                if (v == 0)
-                    continue;
+                std::uint32_t v = from[x];
+                if (v == bg[x])
+                    continue;  // left as it was
                 if (line[x] != bg[x]) {
                     // Blended over its neighbour's pixel: the pair's.
-                    if (before == nullptr || beforeStamp == nullptr || At(*beforeStamp, x, y) == 0 ||
-                        (beforeThatStamp != nullptr && At(*beforeThatStamp, x, y) != 0))
+                    if (before == nullptr || beforeStamp == nullptr || !Changes(*beforeStamp, x, y, bg[x]) ||
+                        (beforeThatStamp != nullptr && Changes(*beforeThatStamp, x, y, bg[x])))
                         return nullptr;
                     if (pair == nullptr) {
                         const Key prev{before->glyph, before->pen.x(), before->pen.y()};
@@ -149,9 +151,9 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
                         }
                         pair = &found->second;
                     }
-                    v = At(*pair, x, y);
-                    if (v == 0)
+                    if (!pair->box.contains(x, y))
                         return nullptr;
+                    v = At(*pair, x, y);
                 }
                 line[x] = v;
             }

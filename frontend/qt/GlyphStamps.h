@@ -66,21 +66,23 @@ private:
 public:
     struct Stamp {
         QRect box;  // device pixels of the window
-        // Its pixels; 0 where the glyph leaves the backdrop as it is
-        // (drawn pixels are opaque, never 0).
+        // Its pixels, the backdrop's where the glyph leaves it as it is.
         std::vector<std::uint32_t> pixels;
     };
 
 private:
     const Stamp& Find(const Key& key, const QRect& bounds);
     // Draws the glyphs in order over the backdrop in `area` and keeps the
-    // pixels there (all of them with `all`, else the changed ones).
-    void Draw(const Key* keys, int count, const QRect& area, bool all, Stamp& out);
+    // pixels there: all of them if `whole`, else the bounds of those the
+    // glyphs changed.
+    void Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out);
     static std::uint32_t At(const Stamp& s, int x, int y) {
-        return s.box.contains(x, y)
-                   ? s.pixels[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
-                              static_cast<std::size_t>(x - s.box.left())]
-                   : 0;
+        return s.pixels[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                        static_cast<std::size_t>(x - s.box.left())];
+    }
+    // Whether the stamp changes the pixel whose backdrop is bg.
+    static bool Changes(const Stamp& s, int x, int y, std::uint32_t bg) {
+        return s.box.contains(x, y) && At(s, x, y) != bg;
     }
     // The backdrop's row y of the window, indexed by the window's x.
     const std::uint32_t* BackdropRow(int y) const {
