@@ -81,9 +81,9 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whol
         box = QRect();
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(scratch_.constScanLine(y));
-            const std::uint32_t* bg = BackdropRow(y);
+            const std::uint32_t* bg = BackdropAt(area.left(), y);
             for (int x = area.left(); x <= area.right(); ++x)
-                if (line[x] != bg[x])
+                if (line[x] != bg[x - area.left()])
                     box |= QRect(x, y, 1, 1);
         }
     }
@@ -122,23 +122,27 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
         const QRect r = s.box.intersected(clips[c]);
         const auto bytes = static_cast<std::size_t>(r.width()) * 4;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
-            const std::uint32_t* bg = BackdropRow(y);
-            const auto row = static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width());
-            const std::uint32_t* from = s.pixels.data() + row - s.box.left();
+            // The row's pixels from r's left edge on: the window's, the
+            // backdrop's, the stamp's.
+            auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride) + r.left();
+            const std::uint32_t* bg = BackdropAt(r.left(), y);
+            const std::uint32_t* from =
+                s.pixels.data() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                static_cast<std::size_t>(r.left() - s.box.left());
             // Nothing drawn here yet: the stamp's row as it is.
-            if (std::memcmp(line + r.left(), bg + r.left(), bytes) == 0) {
-                std::memcpy(line + r.left(), from + r.left(), bytes);
+            if (std::memcmp(line, bg, bytes) == 0) {
+                std::memcpy(line, from, bytes);
                 continue;
             }
-            for (int x = r.left(); x <= r.right(); ++x) {
-                std::uint32_t v = from[x];
-                if (v == bg[x])
+            for (int i = 0; i < r.width(); ++i) {
+                const int x = r.left() + i;
+                std::uint32_t v = from[i];
+                if (v == bg[i])
                     continue;  // left as it was
-                if (line[x] != bg[x]) {
+                if (line[i] != bg[i]) {
                     // Blended over its neighbour's pixel: the pair's.
-                    if (before == nullptr || beforeStamp == nullptr || !Changes(*beforeStamp, x, y, bg[x]) ||
-                        (beforeThatStamp != nullptr && Changes(*beforeThatStamp, x, y, bg[x])))
+                    if (before == nullptr || beforeStamp == nullptr || !Changes(*beforeStamp, x, y, bg[i]) ||
+                        (beforeThatStamp != nullptr && Changes(*beforeThatStamp, x, y, bg[i])))
                         return nullptr;
                     if (pair == nullptr) {
                         const Key prev{before->glyph, before->pen.x(), before->pen.y()};
@@ -155,7 +159,7 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
                         return nullptr;
                     v = At(*pair, x, y);
                 }
-                line[x] = v;
+                line[i] = v;
             }
         }
     }

@@ -84,10 +84,10 @@ private:
     static bool Changes(const Stamp& s, int x, int y, std::uint32_t bg) {
         return s.box.contains(x, y) && At(s, x, y) != bg;
     }
-    // The backdrop's row y of the window, indexed by the window's x.
-    const std::uint32_t* BackdropRow(int y) const {
-        return reinterpret_cast<const std::uint32_t*>(backdropBits_ + (y - origin_.y()) * backdropStride_) -
-               origin_.x();
+    // The backdrop's pixel at x, y of the window (within the backdrop).
+    const std::uint32_t* BackdropAt(int x, int y) const {
+        return reinterpret_cast<const std::uint32_t*>(backdropBits_ + (y - origin_.y()) * backdropStride_) +
+               (x - origin_.x());
     }
 
     QRawFont font_;
