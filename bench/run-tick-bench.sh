@@ -352,9 +352,12 @@ derive() {
             if (w <= 0) continue
             out(r, su, ph, "wakeups", v[k " switches"] / (w / 1e9))
             out(r, su, ph, "cpu_ms_s", v[k " cpu_ns"] / w * 1000)
+            out(r, su, ph, "cpu_pct", v[k " cpu_ns"] / w * 100)
+            out(r, su, ph, "x_net_pct", (v[k " xvfb_ns"] - brate * w) / w * 100)
             if (t <= 0) continue
             out(r, su, ph, "rate", t / (w / 1e9))
             out(r, su, ph, "cpu_us", v[k " cpu_ns"] / t / 1000)
+            out(r, su, ph, "cpu_ms_sample", v[k " cpu_ns"] / t / 1e6)
             out(r, su, ph, "x_raw_us", v[k " xvfb_ns"] / t / 1000)
             out(r, su, ph, "x_net_us", (v[k " xvfb_ns"] - brate * w) / t / 1000)
             out(r, su, ph, "qp_per_tick", v[k " querypointer"] / t)
@@ -426,6 +429,8 @@ for ph in still animation moving; do
   printf "  %-32s %-26s %-26s\n" "ticks per second" "$(cell program "$ph" rate '%.1f')" "$(cell floor "$ph" rate '%.1f')"
   printf "  %-32s %-26s %-26s %s\n" "CPU per tick (us)" "$(cell program "$ph" cpu_us '%.1f')" \
     "$(cell floor "$ph" cpu_us '%.1f')" "$(cell ratio "$ph" cpu '%.2f')"
+  printf "  %-32s %-26s %-26s\n" "CPU per sample (ms)" "$(cell program "$ph" cpu_ms_sample '%.4f')" \
+    "$(cell floor "$ph" cpu_ms_sample '%.4f')"
   printf "  %-32s %-26s %-26s %s\n" "X server per tick (us, net)" "$(cell program "$ph" x_net_us '%.1f')" \
     "$(cell floor "$ph" x_net_us '%.1f')" "$(cell ratio "$ph" x_net '%.2f')"
   printf "  %-32s %-26s %-26s %s\n" "X server per tick (us, raw)" "$(cell program "$ph" x_raw_us '%.1f')" \
@@ -447,6 +452,21 @@ printf "  %-32s %-26s\n" "program - bare (MiB)" "$(cell ratio all hwm_over_bare_
 printf "  %-32s %-26s %-26s\n" "first mapped window (ms)" "$(cell program all map_ms '%.0f')" "$(cell bare all map_ms '%.0f')"
 printf "  %-32s %-26s %-26s\n" "  CPU used until then (ms)" "$(cell program all map_cpu_ms '%.0f')" \
   "$(cell bare all map_cpu_ms '%.0f')"
+
+echo
+echo "summary (medians; pointer moving unless said; X server: its CPU over the run without a sampler):"
+printf "  %-10s %-14s %-11s %-17s %-18s %-14s %-14s %s\n" "" "% of a core" "samples/s" "ms per sample" "X server (% core)" "still (% core)" "peak RSS (MiB)" "first window (ms)"
+for su in floor program; do
+  startup="-"
+  [ "$su" = floor ] || startup="$(median program all map_ms | awk '{printf "%.0f", $1}')"
+  printf "  %-10s %-14s %-11s %-17s %-18s %-14s %-14s %s\n" "$su" \
+    "$(median "$su" moving cpu_pct | awk '{printf "%.2f", $1}')" "$(median "$su" moving rate | awk '{printf "%.1f", $1}')" \
+    "$(median "$su" moving cpu_ms_sample | awk '{printf "%.4f", $1}')" "$(median "$su" moving x_net_pct | awk '{printf "%.2f", $1}')" \
+    "$(median "$su" still cpu_pct | awk '{printf "%.3f", $1}')" "$(median "$su" all hwm_mb | awk '{printf "%.1f", $1}')" "$startup"
+done
+printf "  %-10s %-14s %-11s %-17s %-18s %s\n" "ratio" "$(median ratio moving cpu_s | awk '{printf "%.2f", $1}')" "" \
+  "$(median ratio moving cpu | awk '{printf "%.2f", $1}')" "$(median ratio moving x_net | awk '{printf "%.2f", $1}')" \
+  "$(median ratio still cpu_s | awk '{printf "%.3f", $1}')"
 
 # ---- where the program's X traffic goes -------------------------------------
 echo
@@ -490,10 +510,12 @@ map="$(median program all map_ms)"
 for ph in still animation; do
   w="$(median program "$ph" wakeups)"
   c="$(median ratio "$ph" cpu_s)"
+  limit=0.25
+  [ "$ph" = animation ] || limit=0.1
   verdict "$ph: program $(printf '%.1f' "${w:-0}") wake-ups a second (target <= 5)" "$w" "<=" 5
-  verdict "$ph: program CPU $(printf '%.2f' "${c:-0}") x floor's (target <= 0.25)" "$c" "<=" 0.25
+  verdict "$ph: program CPU $(printf '%.2f' "${c:-0}") x floor's (target <= $limit)" "$c" "<=" "$limit"
 done
-verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor (target <= 2.2)" "$r_moving" "<=" 2.2
+verdict "pointer moving: program CPU per tick $(printf '%.2f' "$r_moving") x floor (target <= 1.6)" "$r_moving" "<=" 1.6
 verdict "pointer moving: X server CPU per tick $(printf '%.2f' "${x_moving:-0}") x floor's (target <= 1.5)" "$x_moving" "<=" 1.5
 verdict "peak RSS $(printf '%.1f' "$over") MiB over the bare Qt window (target <= 5)" "$over" "<=" 5
 verdict "first mapped window $(printf '%.0f' "$map") ms (target <= 150)" "$map" "<=" 150

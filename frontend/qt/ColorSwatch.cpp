@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/Layout.h"
 
@@ -168,10 +169,12 @@ void TColorSwatch::RebuildBuffer() {
         built_inputs_ = now;
         uchar* bits = FBuffer.bits();
         const qsizetype stride = FBuffer.bytesPerLine();
+        // One row of the colour, copied into each row of the inside.
+        baseRow_.assign(static_cast<std::size_t>(inside_.right() + 1), base);
         for (int row = 0; row < inside_.height(); ++row) {
             const auto [from, to] = insideRows_[static_cast<std::size_t>(row)];
             auto* line = reinterpret_cast<QRgb*>(bits + (inside_.top() + row) * stride);
-            std::fill(line + from, line + to + 1, base);
+            std::memcpy(line + from, baseRow_.data(), static_cast<std::size_t>(to - from + 1) * sizeof(QRgb));
         }
         // In the control's own units, whole device pixels at its scale.
         Show(QRectF(QPointF(inside_.topLeft()) / dpr, QSizeF(inside_.size()) / dpr).toAlignedRect());

@@ -59,6 +59,7 @@ private:
     // alone.
     QRect inside_;
     std::vector<std::pair<int, int>> insideRows_;  // first and last column, per row of inside_
+    std::vector<QRgb> baseRow_;  // the inside's colour, a row's worth
     TDirectPaint* direct_ = nullptr;
     qreal scale_ = 1;  // device pixels per unit
     QSize deviceSize_;

@@ -116,13 +116,10 @@ void TDirectPaint::Flush() {
     // transparent children's and of the opaque ones', as few uploads cost
     // the server less than many small ones; what lies between the areas is
     // unchanged on screen and in the store alike.
-    QRegion painted, sent;
     QRect transparent, opaque;
-    for (const Part& part : parts_) {
-        painted += part.area;
+    for (const Part& part : parts_)
         (part.painted->Transparent() ? transparent : opaque) |= part.area;
-    }
-    sent = QRegion(transparent) + opaque;
+    const QRegion sent = QRegion(transparent) + opaque;
     const qreal dpr = dpr_;
     store->beginPaint(sent);
     QPaintDevice* device = store->paintDevice();
@@ -157,9 +154,17 @@ void TDirectPaint::Flush() {
                  bits, stride, image->rect(), toDevice(part.area.topLeft()), (QSizeF(part.area.size()) * dpr).toSize());
         paint = paint || transparent || !part.copied;
     }
+    // Glyphs over a copied backdrop are stamped: the toolkit's own drawing
+    // of each, made once per place and copied. Where glyphs overlap, or
+    // stamps can't be had, the toolkit draws them all as before.
+    if (paint && copying && StampGlyphs(*image, dpr))
+        paint = false;
     // The rest is painted over them, clipped to all areas at once: the
     // toolkit prepares a clip for text once per clip.
     if (paint) {
+        QRegion painted;
+        for (const Part& part : parts_)
+            painted += part.area;
         QPainter p(device);
         p.setClipRegion(painted);
         std::array<QRect, 16> areas;
@@ -206,4 +211,94 @@ void TDirectPaint::Flush() {
     store->endPaint();
     store->flush(sent, window_.windowHandle());
     parts_.clear();
+}
+
+bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Only where every part is a transparent child's over the copied
+    // backdrop, or an opaque child's copied picture.
+    for (const Part& part : parts_)
+        if (!part.copied)
+            return false;
+    const int k = std::max(1, Grid());
+    bool ok = true;
+    std::array<QRect, 16> areas;
+    std::array<QRect, 16> device;
+    for (size_t i = 0; ok && i < parts_.size();) {
+        const Part& first = parts_[i];
+        int n = 0;
+        for (; ok && i < parts_.size() && parts_[i].child == first.child; ++i) {
+            // A pixel in two areas would be stamped twice: strips of the
+            // same rows that meet are one.
+            QRect r = parts_[i].area.translated(-first.child->pos());
+            for (int a = 0; a < n;) {
+                QRect& o = areas[static_cast<size_t>(a)];
+                if (!o.intersects(r)) {
+                    ++a;
+                } else if (o.top() == r.top() && o.bottom() == r.bottom()) {
+                    r |= o;
+                    o = areas[static_cast<size_t>(--n)];
+                    a = 0;
+                } else {
+                    ok = false;
+                    break;
+                }
+            }
+            if (!ok || n == static_cast<int>(areas.size()))
+                ok = false;
+            else
+                areas[static_cast<size_t>(n++)] = r;
+        }
+        if (!ok || !first.painted->Transparent())
+            continue;
+        const size_t from = batch_.glyphs.size();
+        if (!ok || !first.painted->AddGlyphs(batch_, areas.data(), n)) {
+            ok = false;
+            break;
+        }
+        if (batch_.glyphs.size() == from)
+            continue;
+        stamps_.Use(batch_.font, batch_.colour, backdrop_, (QPointF(background_.pos()) * dpr).toPoint(),
+                     image.format());
+        auto toDevice = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
+        for (int a = 0; a < n; ++a) {
+            const QRect w = areas[static_cast<size_t>(a)].translated(first.child->pos());
+            device[static_cast<size_t>(a)] =
+                QRect(toDevice(w.topLeft()), toDevice(w.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
+        }
+        // What the child may touch: its bounds on whole device pixels, as
+        // its areas are.
+        const QRect g = first.child->geometry();
+        const QRect snapped(QPoint(Down(g.left(), k), Down(g.top(), k)),
+                            QPoint(Up(g.right() + 1, k) - 1, Up(g.bottom() + 1, k) - 1));
+        const QRect bounds(toDevice(snapped.topLeft()), toDevice(snapped.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
+        // In the line's order, each after its neighbour on the left.
+        TGlyphStamps::Glyph before{};
+        const TGlyphStamps::Stamp* beforeStamp = nullptr;
+        const TGlyphStamps::Stamp* beforeThatStamp = nullptr;
+        for (size_t g2 = from; ok && g2 < batch_.glyphs.size(); ++g2) {
+            const TGlyphStamps::Glyph at{batch_.glyphs[g2], batch_.positions[g2]};
+            const TGlyphStamps::Stamp* put = stamps_.Put(at, g2 > from ? &before : nullptr, beforeStamp,
+                                                         beforeThatStamp, bounds, device.data(), n, bits, stride);
+            ok = put != nullptr;
+            before = at;
+            beforeThatStamp = beforeStamp;
+            beforeStamp = put;
+        }
+    }
+    batch_.glyphs.clear();
+    batch_.positions.clear();
+    batch_.font = QRawFont();
+    if (ok)
+        return true;
+    // The backdrop again where stamps went, for the toolkit to draw on.
+    for (const Part& part : parts_)
+        if (part.painted->Transparent()) {
+            const QPoint at = part.area.topLeft() - background_.pos();
+            Copy(backdrop_.constBits(), backdrop_.bytesPerLine(), backdrop_.rect(),
+                 (QPointF(at) * dpr).toPoint(), bits, stride, image.rect(),
+                 (QPointF(part.area.topLeft()) * dpr).toPoint(), (QSizeF(part.area.size()) * dpr).toSize());
+        }
+    return false;
 }

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "frontend/qt/GlyphStamps.h"
+
 class QPainter;
 class QWidget;
 
@@ -60,9 +62,13 @@ public:
     // Paints and sends everything damaged since the last call.
     void Flush();
 
+    // Glyph stamps kept (tests see that stamps, not the toolkit, drew).
+    std::size_t Stamps() const { return stamps_.Size(); }
+
     // The backdrop or the scale changed: taken again at the next Flush.
     void Invalidate() {
         backdrop_ = QImage();
+        stamps_.Clear();
         grid_ = -1;
     }
 
@@ -75,10 +81,14 @@ private:
     };
     bool Direct();
     int Grid() const;
+    // The transparent children's glyphs stamped into the store's picture;
+    // false (the backdrop put back) where the toolkit must draw them.
+    bool StampGlyphs(QImage& image, qreal dpr);
 
     QWidget& window_;
     QWidget& background_;
     TGlyphBatch batch_;
+    TGlyphStamps stamps_;
     QImage backdrop_;  // the background child, rendered at the window's scale
                        // in the backing store's format
     std::vector<Part> parts_;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -22,11 +24,28 @@ struct GlyphTable {
     std::array<qreal, 128> inkLeft{};
     std::array<qreal, 128> inkRight{};
     std::array<bool, 128> known{};
-    int ascent = 0;
-    int height = 0;
+    qreal ascent = 0;
+    qreal height = 0;
+    // Kerning of each pair of printable characters met so far (NaN: not
+    // asked yet); the font's kerning is by pairs.
+    mutable std::vector<float> kerning;
+
+    qreal Kerning(unsigned char a, unsigned char b) const {
+        if (kerning.empty())
+            kerning.assign(95 * 95, std::numeric_limits<float>::quiet_NaN());
+        float& k = kerning[static_cast<size_t>(a - 32) * 95 + static_cast<size_t>(b - 32)];
+        if (std::isnan(k)) {
+            const std::array<quint32, 2> pair{glyph[a], glyph[b]};
+            std::array<QPointF, 2> advances;
+            k = raw.advancesForGlyphIndexes(pair.data(), advances.data(), 2, QRawFont::KernedAdvances)
+                    ? static_cast<float>(advances[0].x() - advance[a])
+                    : 0.0f;
+        }
+        return k;
+    }
 
     explicit GlyphTable(const QFont& f) : font(f), raw(QRawFont::fromFont(f)) {
-        const QFontMetrics fm(f);
+        const QFontMetricsF fm(f);
         ascent = fm.ascent();
         height = fm.height();
         if (!raw.isValid())
@@ -75,29 +94,38 @@ void TValueLabel::Lay(const std::string& value, Line& out) const {
     const GlyphTable& table = TableFor(font());
     out.count = 0;
     out.laid = table.raw.isValid() && value.size() <= static_cast<size_t>(kMax);
+    const int n = static_cast<int>(value.size());
+    for (int i = 0; out.laid && i < n; ++i) {
+        const auto c = static_cast<unsigned char>(value[static_cast<size_t>(i)]);
+        if (c >= 128 || !table.known[c])
+            out.laid = false;
+        else
+            out.glyphs[static_cast<size_t>(i)] = table.glyph[c];
+    }
+    if (!out.laid)
+        return;
+    // Kerned, as the toolkit's own text drawing places them ("At").
     const bool exact = scale_ == 1.0;
     qreal x = 0;
-    for (size_t i = 0; out.laid && i < value.size(); ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 128 || !table.known[c]) {
-            out.laid = false;
-            break;
-        }
-        out.glyphs[i] = table.glyph[c];
-        out.x[i] = x;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const auto c = static_cast<unsigned char>(value[k]);
+        out.x[k] = x;
         const auto ink = InkSpan(x, table.inkLeft[c], table.inkRight[c], exact);
-        out.left[i] = ink.first;
-        out.right[i] = ink.second;
+        out.left[k] = ink.first;
+        out.right[k] = ink.second;
         x += table.advance[c];
+        if (i + 1 < n)
+            x += table.Kerning(c, static_cast<unsigned char>(value[k + 1]));
     }
-    if (out.laid)
-        out.count = static_cast<int>(value.size());
+    out.count = n;
 }
 
 void TValueLabel::Measure() {
     scale_ = devicePixelRatioF();
     const GlyphTable& table = TableFor(font());
-    baseline_ = (height() - table.height) / 2 + table.ascent;
+    // Centred as the toolkit centres a line of text: to the half unit.
+    baseline_ = (height() - table.height) / 2.0 + table.ascent;
 }
 
 void TValueLabel::Damage(qreal left, qreal right) {

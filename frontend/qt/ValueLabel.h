@@ -56,7 +56,7 @@ private:
     Line line_;
     Line next_;
     TDirectPaint* direct_ = nullptr;
-    int baseline_ = 0;
+    qreal baseline_ = 0;
     qreal scale_ = 1;  // device pixels per unit
     bool measured_ = false;
     // Kept for the next paint: a glyph run and its data.

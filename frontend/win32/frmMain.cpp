@@ -1,5 +1,6 @@
 #include "frontend/win32/frmMain.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -163,8 +164,25 @@ void TMainForm::ShowBox(core::TBoxKind kind, const char* caption, const std::str
 
 void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
     const core::TChild& child = core::ChildOf(line);
-    platform::win32::Widen(text, texts_[ChildIndex(child)]);
-    const RECT rect = ChildRect(child);
+    std::wstring& shown = texts_[ChildIndex(child)];
+    platform::win32::Widen(text, widened_);
+    std::size_t same = 0;
+    while (same < shown.size() && same < widened_.size() && shown[same] == widened_[same])
+        ++same;
+    shown.swap(widened_);
+    RECT rect = ChildRect(child);
+    // The characters before the first that changed keep their pixels: the
+    // line is drawn again from there, less what a glyph's ink may reach
+    // left of its place.
+    HDC mem = buffer_.Dc();
+    if (same > 0 && mem != nullptr) {
+        TSelect font(mem, font_.get());
+        SIZE prefix{};
+        TEXTMETRICW tm{};
+        if (::GetTextExtentPoint32W(mem, shown.c_str(), static_cast<int>(same), &prefix) &&
+            ::GetTextMetricsW(mem, &tm))
+            rect.left = std::min(rect.right, std::max(rect.left, rect.left + prefix.cx - tm.tmHeight / 2));
+    }
     // With the accessible line lying over it, which paints it.
     ::RedrawWindow(Handle(), &rect, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

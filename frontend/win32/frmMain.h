@@ -78,6 +78,7 @@ private:
     std::unique_ptr<core::TWindowModel> model_;
     // The text each child shows, in creation order.
     std::array<std::wstring, core::kChildCount> texts_;
+    std::wstring widened_;  // a new text, kept for its room
 
     TImage32 background96_;
     TImage32 background_;  // at the current DPI

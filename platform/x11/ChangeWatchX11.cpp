@@ -280,10 +280,6 @@ void X11ChangeWatch::Listen(bool on) {
     epoll_event ev{};
     ev.events = on ? std::uint32_t{EPOLLIN} : 0u;
     epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, xcb_get_file_descriptor(conn_), &ev);
-    if (record_) {
-        ev.data.u32 = 1;
-        epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, xcb_get_file_descriptor(record_.get()), &ev);
-    }
 }
 
 void X11ChangeWatch::BeforePixelRead(int x, int y, int left, int top, int w, int h) {
@@ -360,10 +356,13 @@ void X11ChangeWatch::ReadRecord() {
 
 void X11ChangeWatch::TickRan() {
     // What arrived with the tick's replies is already in libxcb's queue,
-    // where the descriptor no longer shows it; the rest is read too.
+    // where the descriptor no longer shows it. The rest waits in the
+    // sockets, without a read that would mostly find nothing: the next
+    // tick's replies bring it in, the descriptor wakes the program for it
+    // before it sleeps, and RECORD's (only warps send any) is watched
+    // throughout.
     xcb_flush(conn_);
-    ReadEvents();
-    ReadRecord();
+    ReadEvents(false);
 
     // The pointer's moves are always watched; the pixel only where the hole is.
     const bool moved = pointerOk_ != lastPointerOk_ || (pointerOk_ && (px_ != lastPx_ || py_ != lastPy_));
@@ -383,7 +382,8 @@ void X11ChangeWatch::TickRan() {
     if (pixelAsked_)
         armedBeforeRead_ = armed_;
     // While ticks follow each other they take in the news themselves: the
-    // descriptors would only wake the program once more per event.
+    // sampling connection's descriptor would only wake the program once
+    // more per event.
     if (schedule_.Polling())
         StopWatching();
     else

@@ -1,6 +1,8 @@
 """glimmet.exe under Wine as a user sees it: the window, the values and
 copies for several colours, the own-window test, dragging, the help box,
 the toolbar's tooltips, minimise and restore."""
+import os
+import random
 import time
 import unittest
 
@@ -175,6 +177,38 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.app.geometry(), place)
         self.assertIn("_NET_WM_STATE_ABOVE", self.d.prop(self.app.wid, "_NET_WM_STATE"))
         self.assertEqual(self.app.copy("ctrl+F1"), "0,255,0")
+
+
+class PiecemealPainting(unittest.TestCase):
+    """A tick redraws a line only from its first changed character on:
+    after many changes the window must look exactly as it does when the
+    same values are drawn at once."""
+
+    def test_values_drawn_change_by_change_look_as_drawn_at_once(self):
+        d = session()
+        # A quilt of colours, so that every move changes most values.
+        d.paint_root([(x, y, 16, 16, ((x * 7) % 256, (y * 5) % 256, (x + y) % 256))
+                      for x in range(0, 640, 16) for y in range(0, 480, 16)])
+        d.move(8, 8)
+        many = d.start(os.path.join(d.tmp, "many"))
+        self.addCleanup(many.stop)
+        rnd = random.Random(5)
+        for _ in range(40):
+            d.move(rnd.randrange(640), rnd.randrange(480))
+            time.sleep(0.03)
+        d.move(333, 222)
+        value = many.copy("ctrl+F4")
+        geometry = many.geometry()
+        after_many = d.image(*geometry)
+        many.stop()
+        once = d.start(os.path.join(d.tmp, "once"))
+        self.addCleanup(once.stop)
+        self.assertEqual(once.geometry(), geometry)
+        self.assertEqual(once.copy("ctrl+F4"), value)
+        drawn_once = d.image(*geometry)
+        differ = [(x, y, after_many[y][x], drawn_once[y][x]) for y in range(geometry[3])
+                  for x in range(geometry[2]) if after_many[y][x] != drawn_once[y][x]]
+        self.assertEqual(differ[:5], [], "%d pixels differ (x, y, changed, drawn once)" % len(differ))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,103 @@
+#pragma once
+// Glyphs drawn by the toolkit once at each place they appear, over the
+// backdrop there, and then copied: a value line's characters come back at
+// the same few places over and over, and copying their finished pixels
+// costs a small part of blending them anew. Exact by construction: a stamp
+// is the toolkit's own drawing of that glyph at that very place.
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRawFont>
+#include <QRect>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TGlyphStamps {
+public:
+    // Before each line's glyphs: what the stamps are drawn with and over
+    // (stamps handed out before stay valid until then). Another font, colour,
+    // backdrop or scale drops them all. backdrop: 32-bit, at the window's
+    // scale, its top-left at origin (device pixels) of the window; format:
+    // the window's picture's, the same opaque pixels as the backdrop's.
+    void Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
+             QImage::Format format);
+    void Clear();
+
+    // A glyph and where its pen is, in window coordinates.
+    struct Glyph {
+        quint32 glyph;
+        QPointF pen;
+    };
+    // Puts the glyph into the window's 32-bit picture `bits`, inside the
+    // device rectangles `clips`; `bounds`: the device rectangle it may
+    // touch at all. `before`: the glyph put just before it on the same
+    // line, or nullptr, with its stamp and the stamp put before that. Where it and `before` both change a
+    // pixel, the toolkit's drawing of the pair gives it. False when a pixel
+    // it changes was changed by yet another glyph: then only the toolkit,
+    // drawing them all, gets their blend right.
+    // Returns the glyph's stamp, handed back as `beforeStamp` with the next
+    // glyph (and as `beforeThatStamp` with the one after); nullptr when it
+    // can't be put.
+    struct Stamp;
+    const Stamp* Put(const Glyph& at, const Glyph* before, const Stamp* beforeStamp, const Stamp* beforeThatStamp,
+                     const QRect& bounds, const QRect* clips, int count, uchar* bits, qsizetype stride);
+
+    // The stamps kept.
+    std::size_t Size() const { return stamps_.size() + pairs_.size(); }
+
+private:
+    struct Key {
+        quint32 glyph;
+        qreal x, y;
+        bool operator==(const Key& o) const { return glyph == o.glyph && x == o.x && y == o.y; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    struct PairKey {
+        Key left, right;
+        bool operator==(const PairKey& o) const { return left == o.left && right == o.right; }
+    };
+    struct PairKeyHash {
+        std::size_t operator()(const PairKey& k) const { return KeyHash()(k.left) * 1000003u ^ KeyHash()(k.right); }
+    };
+public:
+    struct Stamp {
+        QRect box;  // device pixels of the window
+        // Its pixels, the backdrop's where the glyph leaves it as it is.
+        std::vector<std::uint32_t> pixels;
+    };
+
+private:
+    const Stamp& Find(const Key& key, const QRect& bounds);
+    // Draws the glyphs in order over the backdrop in `area` and keeps the
+    // pixels there: all of them if `whole`, else the bounds of those the
+    // glyphs changed.
+    void Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out);
+    static std::uint32_t At(const Stamp& s, int x, int y) {
+        return s.pixels[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                        static_cast<std::size_t>(x - s.box.left())];
+    }
+    // Whether the stamp changes the pixel whose backdrop is bg.
+    static bool Changes(const Stamp& s, int x, int y, std::uint32_t bg) {
+        return s.box.contains(x, y) && At(s, x, y) != bg;
+    }
+    // The backdrop's pixel at x, y of the window (within the backdrop).
+    const std::uint32_t* BackdropAt(int x, int y) const {
+        return reinterpret_cast<const std::uint32_t*>(backdropBits_ + (y - origin_.y()) * backdropStride_) +
+               (x - origin_.x());
+    }
+
+    QRawFont font_;
+    QColor colour_;
+    QImage backdrop_;
+    const uchar* backdropBits_ = nullptr;
+    qsizetype backdropStride_ = 0;
+    QPoint origin_;
+    QImage scratch_;  // where a stamp is drawn, the window's size
+    std::unordered_map<Key, Stamp, KeyHash> stamps_;
+    // Where two neighbours' pixels meet: the pair drawn together.
+    std::unordered_map<PairKey, Stamp, PairKeyHash> pairs_;
+};
