@@ -30,7 +30,7 @@ test: build
 # Debian unstable), the line's "No pointer" where it doesn't.
 test-wlroots: build
 	@$(DEPS) test
-	ctest --preset dev -R 'wlroots_session|FrameStore' --output-on-failure
+	ctest --preset dev -R 'wlroots_session|FrameStore' --output-on-failure --verbose
 
 build-asan/build.ninja: | deps
 	cmake --preset asan
