@@ -25,6 +25,8 @@ WORKSPACE_KEYS = {"Ctrl+F1", "Ctrl+F2", "Ctrl+F3", "Ctrl+F4"}
 TEAL = (0x26, 0x93, 0xAA)
 # The sign's bar below the RGB value, in window coordinates (96 dpi).
 RGB_SIGN = (44, 74, 85, 2)
+# A pixel inside the swatch, in the window at 96 dpi.
+SWATCH_MIDDLE = (28, 28)
 
 
 def xdotool_key(key):
@@ -151,8 +153,12 @@ class KeysUnderAWindowManager:
     def test_a_copy_shows_a_short_sign_on_its_line_and_nothing_else_changes(self):
         self.d.move(*self.red)
         self.app.activate()
-        before = wait_for("a still window", lambda: (lambda a, b: a if a == b else None)(
-            self.window_image(), self.window_image()))
+        # The window may answer the move a check period later: its swatch
+        # red first, then two pictures alike.
+        def still_on_red():
+            a = self.window_image()
+            return a if a[SWATCH_MIDDLE[1]][SWATCH_MIDDLE[0]] == RED and a == self.window_image() else None
+        before = wait_for("a still window showing red", still_on_red)
         x, y, w, h = RGB_SIGN
 
         def sign_shown(rows):
