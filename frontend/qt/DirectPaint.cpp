@@ -209,8 +209,31 @@ void TDirectPaint::Flush() {
         batch_.font = QRawFont();
     }
     store->endPaint();
-    store->flush(sent, window_.windowHandle());
+    if (!(copying && Put(*image, sent, dpr)))
+        store->flush(sent, window_.windowHandle());
     parts_.clear();
+}
+
+bool TDirectPaint::Put(const QImage& image, const QRegion& sent, qreal dpr) {
+    if (!SameOpaquePixels(QImage::Format_RGB32, image.format()))
+        return false;
+    const WId id = window_.windowHandle()->winId();
+    if (id != putWindow_) {
+        put_ = platform::CreateWindowPut(static_cast<std::uintptr_t>(id));
+        putWindow_ = id;
+    }
+    if (!put_)
+        return false;
+    std::array<platform::PutRect, 16> rects;
+    int n = 0;
+    for (const QRect& r : sent) {
+        if (n == static_cast<int>(rects.size()))
+            return false;
+        const QRect d(QPointF(QPointF(r.topLeft()) * dpr).toPoint(),
+                      QPointF(QPointF(r.bottomRight() + QPoint(1, 1)) * dpr).toPoint() - QPoint(1, 1));
+        rects[static_cast<size_t>(n++)] = {d.x(), d.y(), d.width(), d.height()};
+    }
+    return put_->Put(image.constBits(), image.bytesPerLine(), image.width(), image.height(), rects.data(), n);
 }
 
 bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {

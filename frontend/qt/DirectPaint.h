@@ -11,9 +11,11 @@
 #include <QRect>
 #include <QRegion>
 
+#include <memory>
 #include <vector>
 
 #include "frontend/qt/GlyphStamps.h"
+#include "platform/WindowPut.h"
 
 class QPainter;
 class QWidget;
@@ -84,6 +86,9 @@ private:
     // The transparent children's glyphs stamped into the store's picture;
     // false (the backdrop put back) where the toolkit must draw them.
     bool StampGlyphs(QImage& image, qreal dpr);
+    // The sent areas from the store's picture straight to the window; false
+    // when the toolkit must send them.
+    bool Put(const QImage& image, const QRegion& sent, qreal dpr);
 
     QWidget& window_;
     QWidget& background_;
@@ -92,6 +97,8 @@ private:
     QImage backdrop_;  // the background child, rendered at the window's scale
                        // in the backing store's format
     std::vector<Part> parts_;
+    std::unique_ptr<platform::TWindowPut> put_;
+    WId putWindow_ = 0;  // the window put_ was made for
     bool direct_ = false;  // for the parts gathered since the last Flush
     mutable qreal dpr_ = 1;
     mutable int grid_ = -1;  // -1: not known yet

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -124,6 +125,21 @@ std::array<std::string, core::kValueLines> Texts(colour::TColor s, int x, int y)
     return t;
 }
 
+// What the window shows on screen, as the server has it, against the
+// picture in its backing store: the count of pixels that differ.
+int ScreenDiffers(QWidget& window, const QImage& store) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    if (screen.width() < store.width() || screen.height() < store.height())
+        return store.width() * store.height();
+    int differ = 0;
+    for (int y = 0; y < store.height(); ++y)
+        for (int x = 0; x < store.width(); ++x)
+            differ += (screen.pixel(x, y) | 0xFF000000u) != (store.pixel(x, y) | 0xFF000000u);
+    return differ;
+}
+
+const QImage& Store(QWidget& window) { return *static_cast<const QImage*>(window.backingStore()->paintDevice()); }
+
 }  // namespace
 
 TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
@@ -182,6 +198,8 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
                                  << first.y() << ")";
             ++compared;
         }
+        // What was sent reached the window whole.
+        ASSERT_EQ(ScreenDiffers(face, Store(face)), 0) << "on screen after tick " << compared / core::kValueLines;
     }
     // Every character each line can show was shown.
     const std::array<std::string, core::kValueLines> alphabet{"At: -0123456789,Nopixskng.Sharedc",
@@ -194,6 +212,32 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
     EXPECT_EQ(compared, static_cast<int>(ticks.size()) * core::kValueLines);
     // Drawn by stamps, not left to the toolkit.
     EXPECT_GT(face.Stamps(), 100u);
+}
+
+TEST(ValueLines, ACoveredWindowShowsTheSameWhenUncovered) {
+    Face face;
+    face.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
+    const std::array<std::string, core::kValueLines> texts = Texts(0x3A7FC1u, 1234, -56);
+    for (int line = 0; line < core::kValueLines; ++line)
+        face.Set(line, texts[static_cast<std::size_t>(line)]);
+    face.Flush();
+    ASSERT_EQ(ScreenDiffers(face, Store(face)), 0);
+    const QImage before = Store(face).copy();
+
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    cover.setGeometry(face.geometry());
+    QPalette black = cover.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    cover.setPalette(black);
+    cover.setAutoFillBackground(true);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenDiffers(face, before) != 0; }, 10000)) << "never covered";
+    cover.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenDiffers(face, before) == 0; }, 10000))
+        << ScreenDiffers(face, before) << " pixels differ after the window was uncovered";
 }
 
 int main(int argc, char** argv) {
