@@ -90,7 +90,7 @@ class KeysUnderAWindowManager:
         return None
 
     def help_text(self):
-        """The help box's text, as a screen reader reads it."""
+        """The help box's text, read while it is open (box_text says how)."""
         self.app.activate()
         self.d.key("F1")
         wait_for("the help box", lambda: self.app.windows("Help"), timeout=10)

@@ -49,19 +49,6 @@ class WineKeys(KeysUnderAWindowManager, unittest.TestCase):
         with open(out, encoding="utf-8") as f:
             return f.read()
 
-    def help_text(self):
-        """The help box's text, as the system's own controls give it."""
-        self.app.activate()
-        self.d.key("F1")
-        wait_for("the help box", lambda: self.app.windows("Help"), timeout=10)
-        try:
-            return wait_for("the help's text", self.box_text, timeout=20)
-        finally:
-            for wid in self.app.windows("Help"):
-                self.d.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
-                self.d.key("Return")
-            wait_for("the help box closed", lambda: not self.app.windows("Help"), timeout=5)
-
     def test_a_hot_key_another_program_holds_is_marked_and_the_other_key_copies(self):
         flag = os.path.join(self.d.tmp, "held")
         holder = subprocess.Popen(["wine", os.environ["GLIMMET_HOTKEY_HOLDER"], str(VK_F3),
