@@ -187,8 +187,12 @@ class PiecemealPainting(unittest.TestCase):
     def test_values_drawn_change_by_change_look_as_drawn_at_once(self):
         d = session()
         # A quilt of colours, so that every move changes most values.
-        d.paint_root([(x, y, 16, 16, ((x * 7) % 256, (y * 5) % 256, (x + y) % 256))
-                      for x in range(0, 640, 16) for y in range(0, 480, 16)])
+        def quilt(x, y):
+            return (x * 7) % 256, (y * 5) % 256, (x + y) % 256
+        d.paint_root([(x, y, 16, 16, quilt(x, y)) for x in range(0, 640, 16) for y in range(0, 480, 16)])
+        # The last place's patch; a still pointer's change may be seen a
+        # check period late, so each program is asked until it shows it.
+        last = "%d,%d,%d" % quilt(333 // 16 * 16, 222 // 16 * 16)
         d.move(8, 8)
         many = d.start(os.path.join(d.tmp, "many"))
         self.addCleanup(many.stop)
@@ -197,15 +201,29 @@ class PiecemealPainting(unittest.TestCase):
             d.move(rnd.randrange(640), rnd.randrange(480))
             time.sleep(0.03)
         d.move(333, 222)
+        wait_for("the last place's values", lambda: many.copy("ctrl+F1") == last)
         value = many.copy("ctrl+F4")
         geometry = many.geometry()
-        after_many = d.image(*geometry)
+
+        def settled():
+            # A copy's sign lasts under a second: the picture once it's gone.
+            since = time.monotonic()
+
+            def still():
+                if time.monotonic() - since < 1.0:
+                    return None
+                a = d.image(*geometry)
+                time.sleep(0.2)
+                return a if a == d.image(*geometry) else None
+            return wait_for("the window without the copy's sign", still, timeout=10, interval=0.1)
+        after_many = settled()
         many.stop()
         once = d.start(os.path.join(d.tmp, "once"))
         self.addCleanup(once.stop)
         self.assertEqual(once.geometry(), geometry)
+        wait_for("the last place's values", lambda: once.copy("ctrl+F1") == last)
         self.assertEqual(once.copy("ctrl+F4"), value)
-        drawn_once = d.image(*geometry)
+        drawn_once = settled()
         differ = [(x, y, after_many[y][x], drawn_once[y][x]) for y in range(geometry[3])
                   for x in range(geometry[2]) if after_many[y][x] != drawn_once[y][x]]
         self.assertEqual(differ[:5], [], "%d pixels differ (x, y, changed, drawn once)" % len(differ))
