@@ -75,6 +75,12 @@ class Session:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 e[name] = os.environ[name]
+        # Leak suppressions in a folder the session's user may not enter: a copy it can read.
+        lsan = e.get("LSAN_OPTIONS", "")
+        m = re.search(r"(?:^|:)suppressions=([^:]*)", lsan)
+        if m:
+            self.suppressions = getattr(self, "suppressions", None) or self._copy(m.group(1))
+            e["LSAN_OPTIONS"] = lsan[:m.start(1)] + self.suppressions + lsan[m.end(1):]
         if wayland and self.display:
             e.update(WAYLAND_DISPLAY=self.WAYLAND_SOCKET, DISPLAY=self.display)
             if self.xauth:

@@ -11,6 +11,7 @@ the end.
 import glob
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -73,6 +74,12 @@ class Sway:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 e[name] = os.environ[name]
+        # Leak suppressions in a folder the session's user may not enter: a copy it can read.
+        lsan = e.get("LSAN_OPTIONS", "")
+        m = re.search(r"(?:^|:)suppressions=([^:]*)", lsan)
+        if m:
+            self.suppressions = getattr(self, "suppressions", None) or self.copy(m.group(1))
+            e["LSAN_OPTIONS"] = lsan[:m.start(1)] + self.suppressions + lsan[m.end(1):]
         if wayland and self.wayland:
             e["WAYLAND_DISPLAY"] = self.wayland
             if self.swaysock:
