@@ -30,6 +30,22 @@ def wait_for(what, condition, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def sanitizer_env(folder):
+    """The sanitizers' settings for a program run as another user: leak
+    suppressions in a folder that user may not enter go by a copy in folder,
+    made once (the program reads it at its exit)."""
+    e = {n: os.environ[n] for n in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS") if n in os.environ}
+    lsan = e.get("LSAN_OPTIONS", "")
+    m = re.search(r"(?:^|:)suppressions=([^:]*)", lsan)
+    if m:
+        copy = os.path.join(folder, os.path.basename(m.group(1)))
+        if not os.path.exists(copy):
+            shutil.copy(m.group(1), copy)
+            os.chmod(copy, 0o644)
+        e["LSAN_OPTIONS"] = lsan[:m.start(1)] + copy + lsan[m.end(1):]
+    return e
+
+
 # The window managers a desktop can run, by name: True means openbox with
 # the suite's settings (no key bindings); the others with their desktops'
 # defaults.

@@ -22,7 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.append(os.path.join(HERE, "..", "blackbox"))
-from desktop import wait_for  # noqa: E402,F401  (also used by the tests)
+from desktop import sanitizer_env, wait_for  # noqa: E402,F401  (wait_for also used by the tests)
 
 WIDTH, HEIGHT = 1024, 768
 
@@ -72,15 +72,7 @@ class Session:
              "NO_AT_BRIDGE": "1"}
         k, v = self.marker.split("=", 1)
         e[k] = v
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                e[name] = os.environ[name]
-        # Leak suppressions in a folder the session's user may not enter: a copy it can read.
-        lsan = e.get("LSAN_OPTIONS", "")
-        m = re.search(r"(?:^|:)suppressions=([^:]*)", lsan)
-        if m:
-            self.suppressions = getattr(self, "suppressions", None) or self._copy(m.group(1))
-            e["LSAN_OPTIONS"] = lsan[:m.start(1)] + self.suppressions + lsan[m.end(1):]
+        e.update(sanitizer_env(self.bin))
         if wayland and self.display:
             e.update(WAYLAND_DISPLAY=self.WAYLAND_SOCKET, DISPLAY=self.display)
             if self.xauth:

@@ -11,7 +11,6 @@ the end.
 import glob
 import os
 import pwd
-import re
 import shutil
 import signal
 import subprocess
@@ -20,7 +19,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.append(os.path.join(HERE, "..", "blackbox"))
-from desktop import wait_for  # noqa: E402,F401  (also used by the tests)
+from desktop import sanitizer_env, wait_for  # noqa: E402,F401  (wait_for also used by the tests)
 
 # name: (x, y, width, height, background)
 OUTPUTS = {"HEADLESS-1": (0, 0, 800, 600, "204060"), "HEADLESS-2": (800, 0, 640, 480, "603020")}
@@ -71,15 +70,7 @@ class Sway:
         e = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C.UTF-8", "HOME": self.tmp,
              "XDG_RUNTIME_DIR": self.run_dir, "XDG_SESSION_TYPE": "wayland",
              "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                e[name] = os.environ[name]
-        # Leak suppressions in a folder the session's user may not enter: a copy it can read.
-        lsan = e.get("LSAN_OPTIONS", "")
-        m = re.search(r"(?:^|:)suppressions=([^:]*)", lsan)
-        if m:
-            self.suppressions = getattr(self, "suppressions", None) or self.copy(m.group(1))
-            e["LSAN_OPTIONS"] = lsan[:m.start(1)] + self.suppressions + lsan[m.end(1):]
+        e.update(sanitizer_env(self.bin))
         if wayland and self.wayland:
             e["WAYLAND_DISPLAY"] = self.wayland
             if self.swaysock:
