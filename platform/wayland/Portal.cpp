@@ -200,6 +200,11 @@ void TPortalScreenCast::Start() {
     Watch(Bus().asyncCall(m), [this](const QDBusPendingCall& c) {
         QDBusPendingReply<QVariantMap> r(c);
         if (r.isError()) {
+            // No portal, or one without screen casts, stays so; a portal
+            // too busy to answer in time may not.
+            const QDBusError::ErrorType e = r.error().type();
+            mayComeUp_ = e == QDBusError::NoReply || e == QDBusError::Timeout || e == QDBusError::TimedOut ||
+                         e == QDBusError::Failed;
             Fail(ScreenState::Unavailable);
             return;
         }
@@ -211,6 +216,7 @@ void TPortalScreenCast::Start() {
               [this, properties = r.value()](const QDBusPendingCall& o) {
                   QDBusPendingReply<QString> owner(o);
                   if (owner.isError() || !owner.value().startsWith(QLatin1Char(':'))) {
+                      mayComeUp_ = true;  // it answered, then went: it may be back
                       Fail(ScreenState::Unavailable);
                       return;
                   }
@@ -224,6 +230,9 @@ void TPortalScreenCast::Probed(const QVariantMap& properties) {
     const uint sources = properties.value(QStringLiteral("AvailableSourceTypes")).toUInt();
     const uint cursors = properties.value(QStringLiteral("AvailableCursorModes")).toUInt();
     if ((sources & kSourceMonitor) == 0) {
+        // Nothing offered at all: a portal that hasn't heard from its
+        // backend yet. One that offers windows alone never will.
+        mayComeUp_ = sources == 0;
         Fail(ScreenState::Unavailable);
         return;
     }
@@ -244,6 +253,9 @@ void TPortalScreenCast::Probed(const QVariantMap& properties) {
 void TPortalScreenCast::OnResponse(uint response, const QVariantMap& results) {
     ListenOn(QString());
     if (response != 0) {
+        // A backend that owns its name before it serves screen casts fails
+        // the session's creation for a moment.
+        mayComeUp_ = step_ == TStep::Creating && response != kResponseCancelled;
         Fail(response == kResponseCancelled ? ScreenState::Refused : ScreenState::Unavailable);
         return;
     }

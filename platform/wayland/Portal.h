@@ -64,6 +64,10 @@ public:
     bool Pending() const { return step_ != TStep::Idle && step_ != TStep::Done; }
     // Whether the request passed a restore token.
     bool Restoring() const { return !restoreToken_.isEmpty(); }
+    // After an Unavailable: whether the portal was there but not ready to
+    // say what it offers (its backend still starting, as at login): asking
+    // again in a moment may succeed.
+    bool MayComeUp() const { return mayComeUp_; }
 
 private slots:
     void OnResponse(uint response, const QVariantMap& results);
@@ -96,6 +100,7 @@ private:
     QString request_;  // the request whose Response is awaited
     bool persist_ = false;
     bool running_ = false;  // granted and streaming
+    bool mayComeUp_ = false;
     unsigned tokens_ = 0;
     TGranted granted_;
 };

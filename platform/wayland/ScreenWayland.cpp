@@ -97,6 +97,7 @@ public:
         // The file may hold a grant made meanwhile (another copy, the user).
         ReadToken();
         retries_ = 0;
+        spent_ = ScreenState::Ended;
         Connect(false);
     }
 
@@ -177,6 +178,7 @@ private:
 
     void Granted(TPortalScreenCast::TGranted& g) {
         NotifyNews();
+        spent_ = ScreenState::Ended;
         const std::string fresh = g.RestoreToken.toStdString();
         if (!fresh.empty() && fresh != token_) {
             token_ = fresh;
@@ -219,7 +221,14 @@ private:
             failed_ = ScreenState::Ended;
             return;
         }
-        // A retry that can't reach PipeWire or the portal yet waits its turn.
+        // A retry that can't reach PipeWire or the portal yet waits its turn;
+        // so does a first start whose portal isn't ready yet, and says
+        // "No screen" only once the retries are spent.
+        if (s == ScreenState::Unavailable && retries_ == 0 && portal_ && portal_->MayComeUp()) {
+            spent_ = ScreenState::Unavailable;
+            Retry();
+            return;
+        }
         if (s == ScreenState::Unavailable && retries_ > 0) {
             Retry();
             return;
@@ -249,7 +258,8 @@ private:
         cast_.reset();
         if (static_cast<std::size_t>(retries_) >= std::size(kRetryMs)) {
             retries_ = 0;
-            failed_ = ScreenState::Ended;
+            failed_ = spent_;
+            spent_ = ScreenState::Ended;
             return;
         }
         failed_ = ScreenState::Ready;  // shows as Waiting while no cast runs
@@ -315,6 +325,9 @@ private:
     ScreenState failed_ = ScreenState::Ready;  // Ready: nothing has failed
     bool relayout_ = false;                    // monitors changed while asking
     int retries_ = 0;
+    // What the line says once the retries are spent: the share ended, or
+    // (retrying a first start) there is no screen to share.
+    ScreenState spent_ = ScreenState::Ended;
     unsigned generation_ = 0;  // of the cast: a late word of an old one is dropped
     std::chrono::steady_clock::time_point closedAt_{};
 

@@ -178,8 +178,22 @@ class Session:
     def start_portals(self, backend=True):
         if backend:
             self.spawn("portal-gnome", ["/usr/libexec/xdg-desktop-portal-gnome"])
+            # The portal takes what its backend offers when it starts: the
+            # backend serving screen casts first (on a busy machine it owns
+            # its name a while before that).
+            wait_for("the portal's GNOME backend", self._backend_serves, timeout=30, interval=0.2)
         self.spawn("portal", ["/usr/libexec/xdg-desktop-portal"])
         self._wait_portal()
+
+    def _backend_serves(self):
+        name = "org.freedesktop.impl.portal.desktop.gnome"
+        # Asked only once it has its name: a call before would start a
+        # second one on demand.
+        owned = self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name]).stdout
+        return b"true" in owned and b"org.freedesktop.impl.portal.ScreenCast" in self.run(
+            ["gdbus", "introspect", "--session", "--dest", name, "--object-path",
+             "/org/freedesktop/portal/desktop"]).stdout
 
     def _bus_without_portals(self):
         """A session bus that starts on demand what a desktop's bus would,

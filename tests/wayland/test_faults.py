@@ -143,8 +143,13 @@ class FaultCase(unittest.TestCase):
             wait_for("the line to say %s" % want, says, timeout=timeout, interval=0.2)
         except AssertionError:
             self.s.dump(os.path.join(self.s.logs, "failed.ppm"))
-            self.fail("the position line said %s, never %s" % (seen, want))
+            self.fail("the position line said %s, never %s\n%s" % (seen, want, self.logs()))
         self.line(keep=want.strip("."))
+
+    def logs(self):
+        """The last words of the program and the portals, for a failure."""
+        return "\n".join("--- %s:\n%s" % (name, self.s.log(name)[-600:])
+                         for name in ("glimmet", "portal", "portal-gnome", "dbus") if self.s.log(name))
 
     def holds(self, want, seconds):
         deadline = time.monotonic() + seconds
@@ -240,7 +245,9 @@ class DesktopPartsFail(FaultCase):
         before = self.live_at(300, 300)
         self.kill("wireplumber")
         self.gone("wireplumber")
-        self.wait_line("Asking...")
+        # Still: the stream may run on a moment after its manager has gone,
+        # and a moving pointer would be sampled meanwhile.
+        self.wait_line("Asking...", moving=False)
         self.alive()
         self.assertEqual(self.copies(), before, "the values keep what they showed")
         self.s.spawn("wireplumber-2", ["wireplumber"])
@@ -257,7 +264,7 @@ class DesktopPartsFail(FaultCase):
         self.gone("pipewire")
         # No keys reach the window while the compositor's input is down: the
         # values are read from its pixels.
-        self.wait_line("Asking...")
+        self.wait_line("Asking...", moving=False)
         self.alive()
         self.assertEqual(self.values(), before, "the values keep what they showed")
         self.s.spawn("pipewire-2", ["pipewire"])
@@ -271,7 +278,7 @@ class DesktopPartsFail(FaultCase):
         before = self.live_at(300, 300)
         self.kill("/usr/libexec/xdg-desktop-portal-gnome")
         self.gone("/usr/libexec/xdg-desktop-portal-gnome")
-        self.wait_line("Asking...", timeout=10)
+        self.wait_line("Asking...", timeout=10, moving=False)
         self.alive()
         self.assertEqual(self.copies(), before)
         if not self.s.pids("/usr/libexec/xdg-desktop-portal-gnome"):
