@@ -243,7 +243,8 @@ class Session:
                 self.driver.wait()
         self.driver = self.spawn("driver", ["/usr/bin/python3", self.driver_py,
                                             self.helpers["truth"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self._answer(20)
+        # PipeWire just restarted on a busy machine may take a while.
+        line = self._answer(40)
         if not line.startswith("ready"):
             raise AssertionError("the test's screen cast did not start: %s" % line)
 

@@ -234,8 +234,9 @@ class FaultCase(unittest.TestCase):
             os.kill(p, sig)
         return pids
 
-    def gone(self, exe):
-        wait_for("%s gone" % exe, lambda: not self.s.pids(exe), timeout=10)
+    def gone(self, exe, pids):
+        # Those killed: the bus may start another on demand at once.
+        wait_for("%s gone" % exe, lambda: not set(pids) & set(self.s.pids(exe)), timeout=10)
 
 
 class DesktopPartsFail(FaultCase):
@@ -243,8 +244,7 @@ class DesktopPartsFail(FaultCase):
 
     def test_session_manager_killed_and_restarted(self):
         before = self.live_at(300, 300)
-        self.kill("wireplumber")
-        self.gone("wireplumber")
+        self.gone("wireplumber", self.kill("wireplumber"))
         # Still: the stream may run on a moment after its manager has gone,
         # and a moving pointer would be sampled meanwhile.
         self.wait_line("Asking...", moving=False)
@@ -260,8 +260,7 @@ class DesktopPartsFail(FaultCase):
         self.live_at(300, 300)
         before = self.values()
         self.kill("wireplumber")
-        self.kill("pipewire")
-        self.gone("pipewire")
+        self.gone("pipewire", self.kill("pipewire"))
         # No keys reach the window while the compositor's input is down: the
         # values are read from its pixels.
         self.wait_line("Asking...", moving=False)
@@ -276,8 +275,7 @@ class DesktopPartsFail(FaultCase):
 
     def test_portal_backend_killed_and_restarted(self):
         before = self.live_at(300, 300)
-        self.kill("/usr/libexec/xdg-desktop-portal-gnome")
-        self.gone("/usr/libexec/xdg-desktop-portal-gnome")
+        self.gone("/usr/libexec/xdg-desktop-portal-gnome", self.kill("/usr/libexec/xdg-desktop-portal-gnome"))
         self.wait_line("Asking...", timeout=10, moving=False)
         self.alive()
         self.assertEqual(self.copies(), before)
