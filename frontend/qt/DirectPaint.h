@@ -66,6 +66,7 @@ public:
 
     // Glyph stamps kept (tests see that stamps, not the toolkit, drew).
     std::size_t Stamps() const { return stamps_.Size(); }
+    std::size_t StampsMoved() const { return stamps_.Moved(); }
 
     // The backdrop or the scale changed: taken again at the next Flush.
     void Invalidate() {

@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,15 +11,26 @@
 
 namespace {
 
-// Each place a value line's glyphs can take is met again and again; the
-// set stays small. Past this, something unforeseen: start over.
-constexpr std::size_t kMaxStamps = 8192;
+// Each place a value line's glyphs can take is met again and again, but
+// glyphs of several widths (the HTML line's) make many places: past this
+// many, started over (the covers and their drawings stay, so that costs
+// finding them again, not drawing).
+constexpr std::size_t kMaxStamps = 32768;
+// Drawings of one cover over different backdrops kept.
+constexpr std::size_t kMaxDrawn = 16;
+// Opaque black in the window's 32-bit formats.
+constexpr std::uint32_t kBlack = 0xFF000000u;
 
 }  // namespace
 
 std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
     const std::size_t h = std::hash<qreal>()(k.x) * 31 + std::hash<qreal>()(k.y);
     return h * 131 + k.glyph;
+}
+
+std::size_t TGlyphStamps::FractionKeyHash::operator()(const FractionKey& k) const {
+    const std::hash<qreal> h;
+    return (h(k.fx) * 31 + h(k.fy)) * 131 + k.glyph;
 }
 
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
@@ -45,15 +57,123 @@ void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage&
 void TGlyphStamps::Clear() {
     stamps_.clear();
     pairs_.clear();
+    coverOf_.clear();
+    pairCovers_.clear();
+    covers_.clear();
+    coversByHash_.clear();
+    black_ = QImage();
     backdrop_ = QImage();
     backdropBits_ = nullptr;
     scratch_ = QImage();
     font_ = QRawFont();
 }
 
+std::vector<std::uint32_t> TGlyphStamps::BackdropOf(const QRect& area) const {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(area.width()) *
+                                   static_cast<std::size_t>(std::max(0, area.height())));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y - area.top()) * static_cast<std::size_t>(area.width()),
+                    BackdropAt(area.left(), y), static_cast<std::size_t>(area.width()) * 4);
+    return out;
+}
+
+void TGlyphStamps::DrawPair(const Key* keys, const Stamp& left, const Stamp& right, const QRect& area, Stamp& out) {
+    if (left.cover < 0 || right.cover < 0 || area.isEmpty()) {
+        Draw(keys, 2, area, true, out);
+        return;
+    }
+    // Each pixel there is the two covers' over its backdrop pixel.
+    const QPoint at = left.whole;
+    const QRect here = area.translated(-at);
+    std::vector<PairDrawn>& drawn = pairCovers_[PairCoverKey{left.cover, right.cover, right.whole - at}];
+    for (const PairDrawn& d : drawn)
+        if (d.area == here && SameBackdrop(area, d.backdrop)) {
+            out.box = d.stamp.box.translated(at);
+            out.pixels = d.stamp.pixels;
+            ++moved_;
+            return;
+        }
+    Draw(keys, 2, area, true, out);
+    if (drawn.size() < kMaxDrawn)
+        drawn.push_back({here, BackdropOf(area), {out.box.translated(-at), out.pixels, -1, QPoint()}});
+}
+
+bool TGlyphStamps::SameBackdrop(const QRect& area, const std::vector<std::uint32_t>& pixels) const {
+    const auto w = static_cast<std::size_t>(area.width());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (std::memcmp(BackdropAt(area.left(), y), pixels.data() + static_cast<std::size_t>(y - area.top()) * w,
+                        w * 4) != 0)
+            return false;
+    return true;
+}
+
+int TGlyphStamps::CoverOf(const Key& key, const QRect& around, QPoint whole) {
+    const qreal dpr = scratch_.devicePixelRatio();
+    const qreal dx = key.x * dpr, dy = key.y * dpr;
+    const FractionKey fk{key.glyph, dx - std::floor(dx), dy - std::floor(dy)};
+    const auto known = coverOf_.find(fk);
+    if (known != coverOf_.end())
+        return known->second;
+    int& id = coverOf_[fk];
+    id = -1;
+    if (!scratch_.rect().contains(around))
+        return id;
+    if (black_.isNull()) {
+        black_ = QImage(scratch_.size(), scratch_.format());
+        black_.setDevicePixelRatio(dpr);
+    }
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(black_.scanLine(y));
+        std::fill(line + around.left(), line + around.right() + 1, kBlack);
+    }
+    {
+        // The same drawing as the stamp's, in white over black.
+        QPainter p(&black_);
+        p.setPen(Qt::white);
+        const quint32 glyph = key.glyph;
+        const QPointF pen(key.x, key.y);
+        QGlyphRun run;
+        run.setRawFont(font_);
+        run.setRawData(&glyph, &pen, 1);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    QRect box;
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(black_.constScanLine(y));
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (line[x] != kBlack)
+                box |= QRect(x, y, 1, 1);
+    }
+    // Ink up to the edge: it may go on beyond what was looked at.
+    if (!box.isEmpty() && (box.left() == around.left() || box.right() == around.right() ||
+                           box.top() == around.top() || box.bottom() == around.bottom()))
+        return id;
+    Cover cover;
+    cover.box = box.translated(-whole);
+    cover.pixels.resize(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(std::max(0, box.height())));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        std::memcpy(cover.pixels.data() + static_cast<std::size_t>(y - box.top()) * static_cast<std::size_t>(box.width()),
+                    black_.constScanLine(y) + box.left() * 4, static_cast<std::size_t>(box.width()) * 4);
+    std::size_t hash = std::hash<int>()(cover.box.x()) * 31 + std::hash<int>()(cover.box.y());
+    hash = hash * 31 + static_cast<std::size_t>(cover.box.width()) * 131 + static_cast<std::size_t>(cover.box.height());
+    for (const std::uint32_t v : cover.pixels)
+        hash = hash * 1000003u ^ v;
+    // Another glyph or fraction drawn alike shares its drawings.
+    const auto same = coversByHash_.equal_range(hash);
+    for (auto it = same.first; it != same.second; ++it) {
+        const Cover& c = covers_[static_cast<std::size_t>(it->second)];
+        if (c.box == cover.box && c.pixels == cover.pixels)
+            return id = it->second;
+    }
+    id = static_cast<int>(covers_.size());
+    covers_.push_back(std::move(cover));
+    coversByHash_.emplace(hash, id);
+    return id;
+}
+
 void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out) {
     out.box = QRect();
-    out.pixels.clear();
+    out.pixels = std::make_shared<const std::vector<std::uint32_t>>();
     if (area.isEmpty())
         return;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -88,10 +208,12 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whol
         }
     }
     out.box = box;
-    out.pixels.resize(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()));
+    auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(box.width()) *
+                                                               static_cast<std::size_t>(std::max(0, box.height())));
     for (int y = box.top(); y <= box.bottom(); ++y)
-        std::memcpy(out.pixels.data() + static_cast<std::size_t>(y - box.top()) * static_cast<std::size_t>(box.width()),
+        std::memcpy(pixels->data() + static_cast<std::size_t>(y - box.top()) * static_cast<std::size_t>(box.width()),
                     scratch_.constScanLine(y) + box.left() * 4, static_cast<std::size_t>(box.width()) * 4);
+    out.pixels = std::move(pixels);
 }
 
 const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bounds) {
@@ -108,7 +230,30 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     const QRect area =
         bounds.intersected(around).intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
     Stamp& s = stamps_[key];
+    // Where all it covers lies in the area, drawn as a cover met before may
+    // have been.
+    const QPoint whole(static_cast<int>(std::floor(key.x * dpr)), static_cast<int>(std::floor(key.y * dpr)));
+    const int id = CoverOf(key, around, whole);
+    const QRect box = id < 0 ? QRect() : covers_[static_cast<std::size_t>(id)].box.translated(whole);
+    if (id < 0 || !(box.isEmpty() || area.contains(box))) {
+        Draw(&key, 1, area, false, s);
+        return s;
+    }
+    Cover& cover = covers_[static_cast<std::size_t>(id)];
+    for (const Cover::Drawn& d : cover.drawn)
+        if (SameBackdrop(box, d.backdrop)) {
+            s = {d.stamp.box.translated(whole), d.stamp.pixels, id, whole};
+            ++moved_;
+            return s;
+        }
     Draw(&key, 1, area, false, s);
+    // What it changed lies where it covers anything.
+    if (!s.box.isEmpty() && !box.contains(s.box))
+        return s;
+    s.cover = id;
+    s.whole = whole;
+    if (cover.drawn.size() < kMaxDrawn)
+        cover.drawn.push_back({BackdropOf(box), {s.box.isEmpty() ? QRect() : s.box.translated(-whole), s.pixels, id, QPoint()}});
     return s;
 }
 
@@ -127,7 +272,7 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride) + r.left();
             const std::uint32_t* bg = BackdropAt(r.left(), y);
             const std::uint32_t* from =
-                s.pixels.data() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                s.pixels->data() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
                 static_cast<std::size_t>(r.left() - s.box.left());
             // Nothing drawn here yet: the stamp's row as it is.
             if (std::memcmp(line, bg, bytes) == 0) {
@@ -151,7 +296,7 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
                         if (found == pairs_.end()) {
                             found = pairs_.emplace(pk, Stamp{}).first;
                             const std::array<Key, 2> keys{prev, key};
-                            Draw(keys.data(), 2, beforeStamp->box.intersected(s.box), true, found->second);
+                            DrawPair(keys.data(), *beforeStamp, s, beforeStamp->box.intersected(s.box), found->second);
                         }
                         pair = &found->second;
                     }

@@ -3,7 +3,10 @@
 // backdrop there, and then copied: a value line's characters come back at
 // the same few places over and over, and copying their finished pixels
 // costs a small part of blending them anew. Exact by construction: a stamp
-// is the toolkit's own drawing of that glyph at that very place.
+// is the toolkit's own drawing of that glyph at that very place, or of a
+// glyph that covers the same pixels exactly as much (the toolkit's drawing
+// of it white on black, at a whole device pixel from it) over the same
+// backdrop pixels.
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -11,6 +14,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -44,8 +48,9 @@ public:
     const Stamp* Put(const Glyph& at, const Glyph* before, const Stamp* beforeStamp, const Stamp* beforeThatStamp,
                      const QRect& bounds, const QRect* clips, int count, uchar* bits, qsizetype stride);
 
-    // The stamps kept.
+    // The stamps kept, and how many were moved from another place.
     std::size_t Size() const { return stamps_.size() + pairs_.size(); }
+    std::size_t Moved() const { return moved_; }
 
 private:
     struct Key {
@@ -63,22 +68,74 @@ private:
     struct PairKeyHash {
         std::size_t operator()(const PairKey& k) const { return KeyHash()(k.left) * 1000003u ^ KeyHash()(k.right); }
     };
+
 public:
     struct Stamp {
         QRect box;  // device pixels of the window
-        // Its pixels, the backdrop's where the glyph leaves it as it is.
-        std::vector<std::uint32_t> pixels;
+        // Its pixels, the backdrop's where the glyph leaves it as it is
+        // (shared by the places drawn alike).
+        std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+        int cover = -1;  // the glyph's cover, where it has one
+        QPoint whole;    // and the device pixel of its pen
     };
 
 private:
+    // How much a glyph covers each pixel, from the whole device pixel at or
+    // left of and above its pen: the same for every glyph and fraction of a
+    // pixel drawn alike, kept once.
+    struct Cover {
+        QRect box;  // where it covers anything
+        std::vector<std::uint32_t> pixels;  // the toolkit's white on black
+        // Its drawings in the window's colour, over the backdrops met.
+        struct Drawn {
+            std::vector<std::uint32_t> backdrop;  // under box
+            Stamp stamp;                          // box relative as Cover's
+        };
+        std::vector<Drawn> drawn;
+    };
+    // Two neighbours' covers and how far apart: their drawings together.
+    struct PairCoverKey {
+        int left, right;
+        QPoint apart;
+        bool operator==(const PairCoverKey& o) const { return left == o.left && right == o.right && apart == o.apart; }
+    };
+    struct PairCoverKeyHash {
+        std::size_t operator()(const PairCoverKey& k) const {
+            return (static_cast<std::size_t>(k.left) * 1000003u ^ static_cast<std::size_t>(k.right)) * 131 +
+                   static_cast<std::size_t>(k.apart.x() * 64 + k.apart.y());
+        }
+    };
+    struct PairDrawn {
+        QRect area;  // from the left pen's device pixel
+        std::vector<std::uint32_t> backdrop;
+        Stamp stamp;  // box as area's
+    };
+    // A glyph at a fraction of a device pixel: its cover's index.
+    struct FractionKey {
+        quint32 glyph;
+        qreal fx, fy;
+        bool operator==(const FractionKey& o) const { return glyph == o.glyph && fx == o.fx && fy == o.fy; }
+    };
+    struct FractionKeyHash {
+        std::size_t operator()(const FractionKey& k) const;
+    };
+
     const Stamp& Find(const Key& key, const QRect& bounds);
     // Draws the glyphs in order over the backdrop in `area` and keeps the
     // pixels there: all of them if `whole`, else the bounds of those the
     // glyphs changed.
     void Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out);
+    // Two neighbours drawn together over `area`, from the drawing of their
+    // covers at the same distance over the same backdrop where there is one.
+    void DrawPair(const Key* keys, const Stamp& left, const Stamp& right, const QRect& area, Stamp& out);
+    std::vector<std::uint32_t> BackdropOf(const QRect& area) const;
+    // The glyph's cover (-1: none to be had), `around` the window's device
+    // pixels it may touch, `whole` the device pixel of its pen.
+    int CoverOf(const Key& key, const QRect& around, QPoint whole);
+    bool SameBackdrop(const QRect& area, const std::vector<std::uint32_t>& pixels) const;
     static std::uint32_t At(const Stamp& s, int x, int y) {
-        return s.pixels[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
-                        static_cast<std::size_t>(x - s.box.left())];
+        return (*s.pixels)[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                           static_cast<std::size_t>(x - s.box.left())];
     }
     // Whether the stamp changes the pixel whose backdrop is bg.
     static bool Changes(const Stamp& s, int x, int y, std::uint32_t bg) {
@@ -97,7 +154,13 @@ private:
     qsizetype backdropStride_ = 0;
     QPoint origin_;
     QImage scratch_;  // where a stamp is drawn, the window's size
+    QImage black_;    // where a cover is drawn, the same
     std::unordered_map<Key, Stamp, KeyHash> stamps_;
     // Where two neighbours' pixels meet: the pair drawn together.
     std::unordered_map<PairKey, Stamp, PairKeyHash> pairs_;
+    std::unordered_map<FractionKey, int, FractionKeyHash> coverOf_;
+    std::unordered_map<PairCoverKey, std::vector<PairDrawn>, PairCoverKeyHash> pairCovers_;
+    std::vector<Cover> covers_;
+    std::unordered_multimap<std::size_t, int> coversByHash_;  // of their pixels
+    std::size_t moved_ = 0;
 };

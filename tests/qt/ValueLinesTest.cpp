@@ -29,13 +29,20 @@
 
 namespace {
 
-// A background of many colours, so that any difference in how a glyph is
-// blended shows.
-QPixmap Backdrop() {
+// Backgrounds: one of many colours, so that any difference in how a glyph
+// is blended shows (no two places alike); one of rows of a colour each with
+// a few odd pixels, as the window's own (places along a row alike: glyphs
+// drawn once and moved, except over an odd pixel).
+enum class TBackdrop { ManyColours, Rows };
+
+QPixmap Backdrop(TBackdrop kind) {
     QImage img(core::kFormWidth, core::kFormHeight, QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 13 + y * 3) % 256, (y * 11 + 40) % 256, (x * y) % 256));
+            img.setPixel(x, y, kind == TBackdrop::ManyColours
+                                   ? qRgb((x * 13 + y * 3) % 256, (y * 11 + 40) % 256, (x * y) % 256)
+                                   : ((x * 7 + y * 5) % 997 == 0 ? qRgb(200, 40, 90)
+                                                                : qRgb(236 + y % 3 * 8, 236 + y % 3 * 8, 230 + y % 2 * 9)));
     return QPixmap::fromImage(img);
 }
 
@@ -50,11 +57,11 @@ QFont WindowFont() {
 // layout puts them, painted directly.
 class Face : public QWidget {
 public:
-    Face() {
+    explicit Face(TBackdrop backdrop = TBackdrop::ManyColours) {
         setFixedSize(core::kFormWidth, core::kFormHeight);
         setFont(WindowFont());
         background_ = new QLabel(this);
-        background_->setPixmap(Backdrop());
+        background_->setPixmap(Backdrop(backdrop));
         background_->setAttribute(Qt::WA_OpaquePaintEvent);
         background_->setGeometry(0, 0, width(), height());
         for (const core::TChild& c : core::Children())
@@ -71,6 +78,7 @@ public:
     void Set(int line, const std::string& text) { lines_[static_cast<std::size_t>(line)]->SetValue(text); }
     void Flush() { direct_->Flush(); }
     std::size_t Stamps() const { return direct_->Stamps(); }
+    std::size_t StampsMoved() const { return direct_->StampsMoved(); }
     TValueLabel& Line(int line) { return *lines_[static_cast<std::size_t>(line)]; }
     QWidget& Background() { return *background_; }
 
@@ -142,8 +150,10 @@ const QImage& Store(QWidget& window) { return *static_cast<const QImage*>(window
 
 }  // namespace
 
-TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
-    Face face;
+class ValueLinesOver : public ::testing::TestWithParam<TBackdrop> {};
+
+TEST_P(ValueLinesOver, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
+    Face face(GetParam());
     face.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&face));
 
@@ -210,9 +220,18 @@ TEST(ValueLines, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) {
             EXPECT_TRUE(seen[static_cast<std::size_t>(line)].count(c))
                 << "line " << line << " never showed '" << c << "'";
     EXPECT_EQ(compared, static_cast<int>(ticks.size()) * core::kValueLines);
-    // Drawn by stamps, not left to the toolkit.
+    // Drawn by stamps, not left to the toolkit; over rows, most of them
+    // moved from a place drawn before.
     EXPECT_GT(face.Stamps(), 100u);
+    if (GetParam() == TBackdrop::Rows) {
+        EXPECT_GT(face.StampsMoved(), face.Stamps() / 2);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backdrops, ValueLinesOver, ::testing::Values(TBackdrop::ManyColours, TBackdrop::Rows),
+                         [](const auto& info) {
+                             return info.param == TBackdrop::Rows ? std::string("Rows") : std::string("ManyColours");
+                         });
 
 TEST(ValueLines, ACoveredWindowShowsTheSameWhenUncovered) {
     Face face;
