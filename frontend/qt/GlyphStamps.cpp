@@ -21,16 +21,29 @@ constexpr std::size_t kMaxDrawn = 16;
 // Opaque black in the window's 32-bit formats.
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
+// A place's bits, mixed: looked up for every glyph put, where the
+// library's hash of a double (a byte-wise hash) costs more than the rest of
+// the lookup.
+std::size_t Bits(qreal v) {
+    if (v == 0)
+        v = 0;  // -0 and 0 are the same place
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    b ^= b >> 33;
+    b *= 0xff51afd7ed558ccdull;
+    b ^= b >> 33;
+    return static_cast<std::size_t>(b);
+}
+
 }  // namespace
 
 std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
-    const std::size_t h = std::hash<qreal>()(k.x) * 31 + std::hash<qreal>()(k.y);
+    const std::size_t h = Bits(k.x) * 31 + Bits(k.y);
     return h * 131 + k.glyph;
 }
 
 std::size_t TGlyphStamps::FractionKeyHash::operator()(const FractionKey& k) const {
-    const std::hash<qreal> h;
-    return (h(k.fx) * 31 + h(k.fy)) * 131 + k.glyph;
+    return (Bits(k.fx) * 31 + Bits(k.fy)) * 131 + k.glyph;
 }
 
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
