@@ -55,7 +55,7 @@ public slots:
                                  .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         if (b_.created) {
             const uint code = *b_.created;
-            QTimer::singleShot(0, this, [this, path, code] {
+            QTimer::singleShot(0, this, [path, code] {
                 QDBusMessage m =
                     QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
                 m << code << QVariantMap();
@@ -74,8 +74,6 @@ struct TOutcome {
     bool mayComeUp = false;
 };
 
-// Starts the client against the portal (none: no portal on the bus) and
-// waits for its failure.
 // The portal, in a process of its own (this program, started so).
 int ServePortal(const TBehaviour& b) {
     TFakePortal fake(b);
@@ -89,6 +87,8 @@ int ServePortal(const TBehaviour& b) {
     return QCoreApplication::exec();
 }
 
+// Starts the client against the portal (none: no portal on the bus) and
+// waits for its failure.
 std::optional<TOutcome> Ask(const std::optional<TBehaviour>& portal) {
     QProcess server;
     if (portal) {
