@@ -42,10 +42,6 @@ std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
     return h * 131 + k.glyph;
 }
 
-std::size_t TGlyphStamps::FractionKeyHash::operator()(const FractionKey& k) const {
-    return (Bits(k.fx) * 31 + Bits(k.fy)) * 131 + k.glyph;
-}
-
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
                        QImage::Format format) {
     // Between lines, where no stamp is held.
@@ -98,17 +94,24 @@ void TGlyphStamps::DrawPair(const Key* keys, const Stamp& left, const Stamp& rig
     // Each pixel there is the two covers' over its backdrop pixel.
     const QPoint at = left.whole;
     const QRect here = area.translated(-at);
-    std::vector<PairDrawn>& drawn = pairCovers_[PairCoverKey{left.cover, right.cover, right.whole - at}];
-    for (const PairDrawn& d : drawn)
-        if (d.area == here && SameBackdrop(area, d.backdrop)) {
-            out.box = d.stamp.box.translated(at);
-            out.pixels = d.stamp.pixels;
-            ++moved_;
-            return;
-        }
+    std::vector<Drawn>& drawn = pairCovers_[PairCoverKey{left.cover, right.cover, right.whole - at}];
+    if (const Drawn* d = Alike(drawn, here, area)) {
+        out.box = d->stamp.box.translated(at);
+        out.pixels = d->stamp.pixels;
+        ++moved_;
+        return;
+    }
     Draw(keys, 2, area, true, out);
     if (drawn.size() < kMaxDrawn)
         drawn.push_back({here, BackdropOf(area), {out.box.translated(-at), out.pixels, -1, QPoint()}});
+}
+
+const TGlyphStamps::Drawn* TGlyphStamps::Alike(const std::vector<Drawn>& drawn, const QRect& here,
+                                               const QRect& area) const {
+    for (const Drawn& d : drawn)
+        if (d.area == here && SameBackdrop(area, d.backdrop))
+            return &d;
+    return nullptr;
 }
 
 bool TGlyphStamps::SameBackdrop(const QRect& area, const std::vector<std::uint32_t>& pixels) const {
@@ -123,7 +126,7 @@ bool TGlyphStamps::SameBackdrop(const QRect& area, const std::vector<std::uint32
 int TGlyphStamps::CoverOf(const Key& key, const QRect& around, QPoint whole) {
     const qreal dpr = scratch_.devicePixelRatio();
     const qreal dx = key.x * dpr, dy = key.y * dpr;
-    const FractionKey fk{key.glyph, dx - std::floor(dx), dy - std::floor(dy)};
+    const Key fk{key.glyph, dx - std::floor(dx), dy - std::floor(dy)};
     const auto known = coverOf_.find(fk);
     if (known != coverOf_.end())
         return known->second;
@@ -253,12 +256,11 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
         return s;
     }
     Cover& cover = covers_[static_cast<std::size_t>(id)];
-    for (const Cover::Drawn& d : cover.drawn)
-        if (SameBackdrop(box, d.backdrop)) {
-            s = {d.stamp.box.translated(whole), d.stamp.pixels, id, whole};
-            ++moved_;
-            return s;
-        }
+    if (const Drawn* d = Alike(cover.drawn, cover.box, box)) {
+        s = {d->stamp.box.translated(whole), d->stamp.pixels, id, whole};
+        ++moved_;
+        return s;
+    }
     Draw(&key, 1, area, false, s);
     // What it changed lies where it covers anything.
     if (!s.box.isEmpty() && !box.contains(s.box))
@@ -266,7 +268,8 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     s.cover = id;
     s.whole = whole;
     if (cover.drawn.size() < kMaxDrawn)
-        cover.drawn.push_back({BackdropOf(box), {s.box.isEmpty() ? QRect() : s.box.translated(-whole), s.pixels, id, QPoint()}});
+        cover.drawn.push_back(
+            {cover.box, BackdropOf(box), {s.box.isEmpty() ? QRect() : s.box.translated(-whole), s.pixels, id, QPoint()}});
     return s;
 }
 

@@ -80,18 +80,20 @@ public:
     };
 
 private:
+    // A drawing in the window's colour over some backdrop pixels: `area`
+    // and its stamp's box from the (left) pen's device pixel.
+    struct Drawn {
+        QRect area;
+        std::vector<std::uint32_t> backdrop;  // under area
+        Stamp stamp;
+    };
     // How much a glyph covers each pixel, from the whole device pixel at or
     // left of and above its pen: the same for every glyph and fraction of a
     // pixel drawn alike, kept once.
     struct Cover {
         QRect box;  // where it covers anything
         std::vector<std::uint32_t> pixels;  // the toolkit's white on black
-        // Its drawings in the window's colour, over the backdrops met.
-        struct Drawn {
-            std::vector<std::uint32_t> backdrop;  // under box
-            Stamp stamp;                          // box relative as Cover's
-        };
-        std::vector<Drawn> drawn;
+        std::vector<Drawn> drawn;  // over the backdrops met
     };
     // Two neighbours' covers and how far apart: their drawings together.
     struct PairCoverKey {
@@ -104,20 +106,6 @@ private:
             return (static_cast<std::size_t>(k.left) * 1000003u ^ static_cast<std::size_t>(k.right)) * 131 +
                    static_cast<std::size_t>(k.apart.x() * 64 + k.apart.y());
         }
-    };
-    struct PairDrawn {
-        QRect area;  // from the left pen's device pixel
-        std::vector<std::uint32_t> backdrop;
-        Stamp stamp;  // box as area's
-    };
-    // A glyph at a fraction of a device pixel: its cover's index.
-    struct FractionKey {
-        quint32 glyph;
-        qreal fx, fy;
-        bool operator==(const FractionKey& o) const { return glyph == o.glyph && fx == o.fx && fy == o.fy; }
-    };
-    struct FractionKeyHash {
-        std::size_t operator()(const FractionKey& k) const;
     };
 
     const Stamp& Find(const Key& key, const QRect& bounds);
@@ -133,6 +121,9 @@ private:
     // pixels it may touch, `whole` the device pixel of its pen.
     int CoverOf(const Key& key, const QRect& around, QPoint whole);
     bool SameBackdrop(const QRect& area, const std::vector<std::uint32_t>& pixels) const;
+    // The drawing made over `area` (window device pixels; `here` from the pen's
+    // device pixel) over the same backdrop, or nullptr.
+    const Drawn* Alike(const std::vector<Drawn>& drawn, const QRect& here, const QRect& area) const;
     static std::uint32_t At(const Stamp& s, int x, int y) {
         return (*s.pixels)[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
                            static_cast<std::size_t>(x - s.box.left())];
@@ -158,8 +149,9 @@ private:
     std::unordered_map<Key, Stamp, KeyHash> stamps_;
     // Where two neighbours' pixels meet: the pair drawn together.
     std::unordered_map<PairKey, Stamp, PairKeyHash> pairs_;
-    std::unordered_map<FractionKey, int, FractionKeyHash> coverOf_;
-    std::unordered_map<PairCoverKey, std::vector<PairDrawn>, PairCoverKeyHash> pairCovers_;
+    // A glyph at a fraction of a device pixel (x, y) to its cover's index.
+    std::unordered_map<Key, int, KeyHash> coverOf_;
+    std::unordered_map<PairCoverKey, std::vector<Drawn>, PairCoverKeyHash> pairCovers_;
     std::vector<Cover> covers_;
     std::unordered_multimap<std::size_t, int> coversByHash_;  // of their pixels
     std::size_t moved_ = 0;
