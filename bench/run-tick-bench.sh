@@ -7,6 +7,9 @@
 #        BENCH_DPI (96; 144 or 192 sets Xft.dpi on the bench's desktop, so
 #        the program runs scaled),
 #        BENCH_ZOOM=1 runs the program with its zoom shown,
+#        BENCH_WARMUP_SECONDS (10: the pointer moves this long over another
+#        part of the gradient before the phases; 0 measures a window that
+#        has just started, see below),
 #        BENCH_EXTRA_STARTS (2: starts per run beyond the measured one, for
 #        the time to the first window),
 #        BENCH_PROGRAM (an executable measured in the build's program's
@@ -74,6 +77,13 @@
 # Medians and [min..max] over the runs; ratios are taken per run (program
 # and floor share the run's conditions) and summarised the same way.
 #
+# Warm-up. The program draws each glyph at each place on the window it lands
+# on once and copies that drawing from then on; a window just started draws
+# many in its first seconds of moving (~900 in the first 5,000 glyphs here,
+# under 1 % after ~20 s). A window open all day has drawn them: the phases
+# follow BENCH_WARMUP_SECONDS of moving over the lower part of the gradient,
+# whose colours the measured moves (the upper part) never show.
+#
 # Reading the ratios. Per tick the program and the floor make the same
 # system calls and context switches (9 and 4); the program adds the
 # toolkit's event loop and its own work in user space. On this shared
@@ -103,6 +113,7 @@ DPI="${BENCH_DPI:-96}"
 PROFILE="${BENCH_PROFILE:-0}"
 PROFILE_SECONDS="${BENCH_PROFILE_SECONDS:-20}"
 EXTRA_STARTS="${BENCH_EXTRA_STARTS:-2}"
+WARMUP="${BENCH_WARMUP_SECONDS:-10}"
 SCREEN_W=1920
 SCREEN_H=1080
 PARK=(960 540)
@@ -110,6 +121,8 @@ PARK=(960 540)
 # at 96 dpi, x >= 1545, y >= 702 at 192): the pointer stays well clear of
 # it, or the tick would stop sampling.
 BOX=(40 40 1480 680)
+# The warm-up's moves: other colours, clear of the window too.
+WARMUP_BOX=(40 700 1480 860)
 # The animation: away from the parked pointer and the program's window.
 ANIMATION=(100 100 320 240)
 
@@ -134,7 +147,7 @@ fi
 [ "$DPI" = 96 ] || desk_set_dpi "$WORK" "$DPI"
 "$TOOLS/root_gradient" >/dev/null || desk_die "could not paint the root"
 
-echo "Tick benchmark: $RUNS runs, ${PHASE} s per subject and phase in ${SLICE} s slices, display $DISPLAY (${SCREEN_W}x${SCREEN_H}x24, openbox, ${DPI} dpi)"
+echo "Tick benchmark: $RUNS runs, ${PHASE} s per subject and phase in ${SLICE} s slices, display $DISPLAY (${SCREEN_W}x${SCREEN_H}x24, openbox, ${DPI} dpi), after ${WARMUP} s of moving"
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo), load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -276,6 +289,12 @@ one_run() {
   local floor=$!
   DESK_PIDS+=("$floor")
   sleep 2  # past start-up
+  if [ "$WARMUP" -gt 0 ]; then
+    kill -STOP "$floor"
+    "$TOOLS/pointer_driver" move --rate 60 --seconds "$WARMUP" --box "${WARMUP_BOX[@]}" >"$WORK/warmup.out" 2>&1 ||
+      desk_die "the pointer driver failed: $(cat "$WORK/warmup.out")"
+    kill -CONT "$floor"
+  fi
 
   phase "$run" still "$app" "$floor"
   phase "$run" animation "$app" "$floor"
