@@ -109,6 +109,8 @@ public:
     // One sampling tick: reads the screen and shows what changed; then
     // sets the timer for the next.
     void OnTick();
+    // Whether the next tick comes within the tick period.
+    bool TicksFollow() const { return timerMs_ == kTickPeriodMs; }
     // The watch's descriptor is readable.
     void OnNews();
     // The copy sign's time is up.

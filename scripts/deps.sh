@@ -23,7 +23,7 @@ for purpose in "${@:-build}"; do
       # too; the window's font (Tahoma)
       packages+=(cmake ninja-build g++ make pkg-config python3
         qt6-base-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-record0-dev
-        libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev
+        libxcb-xinput-dev libxcb-damage0-dev libxcb-xfixes0-dev libxcb-shm0-dev
         libpipewire-0.3-dev libgtest-dev libbenchmark-dev
         # wlroots sessions: the screen-capture protocols' client code
         libwayland-dev wayland-protocols

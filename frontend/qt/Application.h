@@ -16,6 +16,11 @@ public:
 
     void SetOnException(ExceptionHandler h) { onException_ = std::move(h); }
 
+    // Told before the toolkit paints or shows anew what it painted: a
+    // widget's paint event, a window's expose or update request.
+    using PaintHandler = std::function<void(QObject* receiver)>;
+    void SetBeforePaint(PaintHandler h) { beforePaint_ = std::move(h); }
+
     // For code that runs outside event delivery (start-up, shut-down).
     void HandleException(QObject* sender, std::exception_ptr e);
 
@@ -25,4 +30,5 @@ public:
 
 private:
     ExceptionHandler onException_;
+    PaintHandler beforePaint_;
 };

@@ -102,7 +102,17 @@ void TDirectPaint::Damage(QWidget& child, TDirectlyPainted& painted, const QRect
     parts_.push_back({&child, &painted, snapped, true});
 }
 
-void TDirectPaint::Flush() {
+void TDirectPaint::Send() {
+    if (put_)
+        put_->Send();
+}
+
+void TDirectPaint::BeforeToolkitPaint() {
+    if (put_)
+        put_->BeforeToolkitPaint();
+}
+
+void TDirectPaint::Flush(bool soon) {
     if (parts_.empty())
         return;
     QBackingStore* store = window_.backingStore();
@@ -209,12 +219,14 @@ void TDirectPaint::Flush() {
         batch_.font = QRawFont();
     }
     store->endPaint();
-    if (!(copying && Put(*image, sent, dpr)))
+    if (!(copying && Put(*image, sent, dpr, soon))) {
+        BeforeToolkitPaint();
         store->flush(sent, window_.windowHandle());
+    }
     parts_.clear();
 }
 
-bool TDirectPaint::Put(const QImage& image, const QRegion& sent, qreal dpr) {
+bool TDirectPaint::Put(const QImage& image, const QRegion& sent, qreal dpr, bool soon) {
     if (!SameOpaquePixels(QImage::Format_RGB32, image.format()))
         return false;
     const WId id = window_.windowHandle()->winId();
@@ -233,7 +245,7 @@ bool TDirectPaint::Put(const QImage& image, const QRegion& sent, qreal dpr) {
                       QPointF(QPointF(r.bottomRight() + QPoint(1, 1)) * dpr).toPoint() - QPoint(1, 1));
         rects[static_cast<size_t>(n++)] = {d.x(), d.y(), d.width(), d.height()};
     }
-    return put_->Put(image.constBits(), image.bytesPerLine(), image.width(), image.height(), rects.data(), n);
+    return put_->Put(image.constBits(), image.bytesPerLine(), image.width(), image.height(), rects.data(), n, soon);
 }
 
 bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {

@@ -61,8 +61,15 @@ public:
     qreal SnapDown(qreal v) const;
     qreal SnapUp(qreal v) const;
 
-    // Paints and sends everything damaged since the last call.
-    void Flush();
+    // Paints and sends everything damaged since the last call. soon: the
+    // next tick comes within its period, and what is sent may wait for it.
+    void Flush(bool soon);
+    // What waits goes now (ticks no longer follow each other).
+    void Send();
+    // The toolkit is about to paint the window (a paint event of one of its
+    // widgets): its picture and this one's reach the screen in the order
+    // they were made.
+    void BeforeToolkitPaint();
 
     // Glyph stamps kept (tests see that stamps, not the toolkit, drew).
     std::size_t Stamps() const { return stamps_.Size(); }
@@ -89,7 +96,7 @@ private:
     bool StampGlyphs(QImage& image, qreal dpr);
     // The sent areas from the store's picture straight to the window; false
     // when the toolkit must send them.
-    bool Put(const QImage& image, const QRegion& sent, qreal dpr);
+    bool Put(const QImage& image, const QRegion& sent, qreal dpr, bool soon);
 
     QWidget& window_;
     QWidget& background_;

@@ -139,7 +139,10 @@ TMainForm::TMainForm(QWidget* parent)
     }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    if (TApplication* app = TApplication::Instance())
+        app->SetBeforePaint({});
+}
 
 // The children in the layout's order, which is their stacking order: the
 // picture lies beneath every label.
@@ -187,6 +190,10 @@ void TMainForm::BuildChildren() {
         w->setGeometry(c.Bounds.Left, c.Bounds.Top, c.Bounds.Width, c.Bounds.Height);
     }
     direct_ = std::make_unique<TDirectPaint>(*this, *background_);
+    TApplication::Instance()->SetBeforePaint([this](QObject* o) {
+        if (o->isWidgetType() ? static_cast<QWidget*>(o)->window() == this : o == windowHandle())
+            direct_->BeforeToolkitPaint();
+    });
     ColorSwatch1->SetDirectPaint(direct_.get());
     // The zoom below the face, shown by the model.
     zoomView_ = new TZoomView(this);
@@ -254,7 +261,7 @@ void TMainForm::FormDestroy() { model_->Store(); }
 
 void TMainForm::Timer1Timer() {
     model_->OnTick();
-    direct_->Flush();
+    direct_->Flush(model_->TicksFollow());
 }
 
 void TMainForm::ApplicationEvents1Exception(std::exception_ptr E) { model_->OnException(E); }
@@ -295,9 +302,17 @@ void TMainForm::RepaintLine(core::TValueLine line, const std::string& text) {
 
 void TMainForm::SetSwatch(colour::TColor colour) { ColorSwatch1->SetBaseColor(colour); }
 
-void TMainForm::StartTimer(int ms) { Timer1->start(platform::TimerInterval(ms)); }
+void TMainForm::StartTimer(int ms) {
+    Timer1->start(platform::TimerInterval(ms));
+    if (ms > core::kTickPeriodMs && direct_)
+        direct_->Send();
+}
 
-void TMainForm::StopTimer() { Timer1->stop(); }
+void TMainForm::StopTimer() {
+    Timer1->stop();
+    if (direct_)
+        direct_->Send();
+}
 
 void TMainForm::WatchDescriptor(int fd) {
     auto* news = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);

@@ -13,6 +13,8 @@ struct Display {
     int screen = 0;  // as DISPLAY names it, maybe one the server lacks
 };
 
+bool readsScreen = false;
+
 const Display& Opened() {
     static const Display display = [] {
         Display d;
@@ -38,6 +40,9 @@ const xcb_screen_t* SamplingScreen() {
         xcb_screen_next(&it);
     return it.rem ? it.data : nullptr;
 }
+
+bool ReadsScreen() { return readsScreen; }
+void SetReadsScreen() { readsScreen = true; }
 
 bool ScreenMissing() {
     const int error = xcb_connection_has_error(Opened().connection.get());

@@ -14,6 +14,11 @@ xcb_connection_t* SamplingConnection();
 // such screen.
 const xcb_screen_t* SamplingScreen();
 
+// Whether the session's screen reader reads through the sampling connection
+// (set by that reader): then every tick's reads send what waits on it.
+bool ReadsScreen();
+void SetReadsScreen();
+
 // Whether the X server is there but has no screen of the number DISPLAY
 // names.
 bool ScreenMissing();

@@ -61,6 +61,8 @@ public:
             masks_.blue = v->blue_mask;
         }
         usable_ = bitsPerPixel_ > 0 && trueColour_;
+        if (usable_)
+            x11::SetReadsScreen();
     }
 
     bool Acquire() override { return usable_ && !xcb_connection_has_error(conn_); }

@@ -2,11 +2,18 @@
 
 #include <QGuiApplication>
 
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/x11/Connection.h"
 
 namespace platform {
 namespace {
@@ -47,7 +54,7 @@ public:
     TWindowPutX11& operator=(const TWindowPutX11&) = delete;
 
     bool Put(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height, const PutRect* rects,
-             int count) override {
+             int count, bool /*soon*/) override {
         if (xcb_connection_has_error(c_))
             return false;
         for (int i = 0; i < count; ++i) {
@@ -85,6 +92,181 @@ private:
     std::vector<std::uint8_t> rows_;
 };
 
+// A shared memory segment the server reads pictures from.
+class TSegment {
+public:
+    TSegment(xcb_connection_t* c, void* map, std::size_t size, xcb_shm_seg_t id) : c_(c), map_(map), size_(size), id_(id) {}
+    ~TSegment() {
+        xcb_shm_detach(c_, id_);
+        ::munmap(map_, size_);
+    }
+    TSegment(const TSegment&) = delete;
+    TSegment& operator=(const TSegment&) = delete;
+
+    // Attached for the server to read, or nullptr.
+    static std::unique_ptr<TSegment> Attach(xcb_connection_t* c, std::size_t size) {
+        const int fd = ::memfd_create("glimmet-window", MFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        void* map = ::ftruncate(fd, static_cast<off_t>(size)) == 0
+                        ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                        : MAP_FAILED;
+        if (map == MAP_FAILED) {
+            ::close(fd);
+            return nullptr;
+        }
+        const xcb_shm_seg_t id = xcb_generate_id(c);
+        // The request takes the descriptor and closes it once sent.
+        xcb_generic_error_t* err = xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 1));
+        if (err != nullptr) {
+            std::free(err);
+            ::munmap(map, size);
+            return nullptr;
+        }
+        return std::make_unique<TSegment>(c, map, size, id);
+    }
+
+    std::uint8_t* Bits() const { return static_cast<std::uint8_t*>(map_); }
+    std::size_t Size() const { return size_; }
+    xcb_shm_seg_t Id() const { return id_; }
+
+private:
+    xcb_connection_t* c_;
+    void* map_;
+    std::size_t size_;
+    xcb_shm_seg_t id_;
+};
+
+// Through shared memory on the sampling connection, where each tick's
+// screen reads come: a put made while ticks follow each other goes with the
+// next tick's first read, so the server wakes for both at once, and its
+// pixels cross no socket. The reads' replies also tell that the server has
+// taken the put, so its segment can be written again without asking.
+// Between this connection and the toolkit's the server keeps no order: each
+// side waits for the other's to be taken before drawing after it.
+class TSharedPut final : public TWindowPut {
+public:
+    TSharedPut(xcb_connection_t* c, xcb_connection_t* toolkit, xcb_window_t w, std::uint8_t depth,
+               std::unique_ptr<TWindowPut> plain)
+        : c_(c), toolkit_(toolkit), window_(w), depth_(depth), plain_(std::move(plain)) {
+        gc_ = xcb_generate_id(c_);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(c_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    ~TSharedPut() override {
+        if (pending_)
+            xcb_discard_reply(c_, last_.sequence);
+        segment_.reset();
+        xcb_free_gc(c_, gc_);
+        xcb_flush(c_);
+    }
+    TSharedPut(const TSharedPut&) = delete;
+    TSharedPut& operator=(const TSharedPut&) = delete;
+
+    bool Put(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height, const PutRect* rects, int count,
+             bool soon) override {
+        if (xcb_connection_has_error(c_) || width <= 0 || height <= 0 || width > 0xffff || height > 0xffff)
+            return false;
+        const auto rowBytes = static_cast<std::size_t>(width) * 4;
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+        Taken();
+        if (toolkitDrew_) {
+            // Its picture is taken before this one goes.
+            std::free(xcb_get_input_focus_reply(toolkit_, xcb_get_input_focus(toolkit_), nullptr));
+            toolkitDrew_ = false;
+        }
+        if (!segment_ || segment_->Size() < bytes) {
+            segment_.reset();
+            if (!broken_)
+                segment_ = TSegment::Attach(c_, bytes);
+            broken_ = !segment_;
+        }
+        if (broken_)
+            return plain_->Put(bits, stride, width, height, rects, count, soon);
+        int last = -1;
+        for (int i = 0; i < count; ++i)
+            if (Clip(rects[i], width, height).W > 0)
+                last = i;
+        for (int i = 0; i <= last; ++i) {
+            const PutRect r = Clip(rects[i], width, height);
+            if (r.W <= 0)
+                continue;
+            const auto rectBytes = static_cast<std::size_t>(r.W) * 4;
+            for (int y = r.Y; y < r.Y + r.H; ++y)
+                std::memcpy(segment_->Bits() + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(r.X) * 4,
+                            bits + y * stride + static_cast<std::ptrdiff_t>(r.X) * 4, rectBytes);
+            // The last one checked: its completion tells the segment is free.
+            const auto put = i == last ? xcb_shm_put_image_checked : xcb_shm_put_image;
+            last_ = put(c_, window_, gc_, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                        static_cast<std::uint16_t>(r.X), static_cast<std::uint16_t>(r.Y), static_cast<std::uint16_t>(r.W),
+                        static_cast<std::uint16_t>(r.H), static_cast<std::int16_t>(r.X), static_cast<std::int16_t>(r.Y),
+                        depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_->Id(), 0);
+            pending_ = true;
+        }
+        waiting_ = soon;
+        if (!waiting_)
+            xcb_flush(c_);
+        return true;
+    }
+
+    void Send() override {
+        if (waiting_)
+            xcb_flush(c_);
+        waiting_ = false;
+        plain_->Send();
+    }
+
+    void BeforeToolkitPaint() override {
+        // What was put is taken before the toolkit's picture goes.
+        Taken();
+        waiting_ = false;
+        toolkitDrew_ = true;
+    }
+
+private:
+    static PutRect Clip(const PutRect& r, int width, int height) {
+        const int x0 = std::max(0, r.X), y0 = std::max(0, r.Y);
+        const int x1 = std::min(width, r.X + r.W), y1 = std::min(height, r.Y + r.H);
+        return x1 > x0 && y1 > y0 ? PutRect{x0, y0, x1 - x0, y1 - y0} : PutRect{};
+    }
+
+    // Waits until the server has taken the last put: at once when a reply
+    // to a later request has come (a tick's read), else one round trip.
+    void Taken() {
+        if (pending_)
+            std::free(xcb_request_check(c_, last_));
+        pending_ = false;
+    }
+
+    xcb_connection_t* c_;
+    xcb_connection_t* toolkit_;
+    xcb_window_t window_;
+    std::uint8_t depth_;
+    xcb_gcontext_t gc_ = 0;
+    std::unique_ptr<TWindowPut> plain_;  // where shared memory can't be had
+    std::unique_ptr<TSegment> segment_;
+    bool broken_ = false;
+    xcb_void_cookie_t last_{};
+    bool pending_ = false;  // last_ not known to be taken
+    bool waiting_ = false;  // requests not yet sent
+    bool toolkitDrew_ = false;
+};
+
+// Shared memory by descriptor (MIT-SHM 1.2), on a local connection only: a
+// descriptor can't cross a network one.
+bool SharedMemoryUsable(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &xcb_shm_id);
+    if (e == nullptr || !e->present)
+        return false;
+    const Reply<xcb_shm_query_version_reply_t> v{xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr)};
+    if (v.p == nullptr || v.p->major_version < 1 || (v.p->major_version == 1 && v.p->minor_version < 2))
+        return false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return ::getsockname(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           address.ss_family == AF_UNIX;
+}
+
 }  // namespace
 
 std::unique_ptr<TWindowPut> CreateWindowPut(std::uintptr_t window) {
@@ -114,7 +296,13 @@ std::unique_ptr<TWindowPut> CreateWindowPut(std::uintptr_t window) {
     if (!words || v == nullptr || v->_class != XCB_VISUAL_CLASS_TRUE_COLOR || v->red_mask != 0xff0000 ||
         v->green_mask != 0xff00 || v->blue_mask != 0xff)
         return nullptr;
-    return std::make_unique<TWindowPutX11>(c, id, geometry.p->depth);
+    auto plain = std::make_unique<TWindowPutX11>(c, id, geometry.p->depth);
+    // Only where the screen is read through the sampling connection: its
+    // reads each tick are what sends the put and tell it was taken.
+    xcb_connection_t* sampling = x11::ReadsScreen() ? x11::SamplingConnection() : nullptr;
+    if (sampling != nullptr && SharedMemoryUsable(sampling))
+        return std::make_unique<TSharedPut>(sampling, c, id, geometry.p->depth, std::move(plain));
+    return plain;
 }
 
 }  // namespace platform

@@ -76,7 +76,7 @@ public:
     }
 
     void Set(int line, const std::string& text) { lines_[static_cast<std::size_t>(line)]->SetValue(text); }
-    void Flush() { direct_->Flush(); }
+    void Flush() { direct_->Flush(false); }
     std::size_t Stamps() const { return direct_->Stamps(); }
     std::size_t StampsMoved() const { return direct_->StampsMoved(); }
     TValueLabel& Line(int line) { return *lines_[static_cast<std::size_t>(line)]; }
