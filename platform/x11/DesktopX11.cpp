@@ -37,8 +37,8 @@ void PrepareEnvironment() {
     // A window this small repaints faster through plain image requests than
     // through shared memory, which costs a round trip per repaint.
     qputenv("QT_XCB_NO_MITSHM", "1");
-    // The toolkit's own event loop: it wakes for a tick with a fraction of
-    // GLib's work (a sixth less CPU a moving tick), and nothing here needs
+    // The toolkit's own event loop: it wakes for a tick with less work than
+    // GLib's (a moving tick costs some 5 % less CPU), and nothing here needs
     // GLib's loop: D-Bus, PipeWire and Wayland are watched through the
     // toolkit's notifiers, and no GTK dialog is ever shown.
     qputenv("QT_NO_GLIB", "1");
