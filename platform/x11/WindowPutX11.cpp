@@ -33,15 +33,29 @@ const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id) 
     return nullptr;
 }
 
+// A rectangle clipped to the picture; empty (W == 0) when none of it lies
+// there.
+PutRect Clip(const PutRect& r, int width, int height) {
+    const int x0 = std::max(0, r.X), y0 = std::max(0, r.Y);
+    const int x1 = std::min(width, r.X + r.W), y1 = std::min(height, r.Y + r.H);
+    return x1 > x0 && y1 > y0 ? PutRect{x0, y0, x1 - x0, y1 - y0} : PutRect{};
+}
+
+// A graphics context for the window that reports no exposures.
+xcb_gcontext_t QuietGc(xcb_connection_t* c, xcb_window_t w) {
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, w, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    return gc;
+}
+
 // On the toolkit's own connection, so that its requests for the window (an
 // expose's repaint) and these reach the server in the order they were made.
 // A plain put has no reply and makes no event: nothing wakes for it.
 class TWindowPutX11 final : public TWindowPut {
 public:
-    TWindowPutX11(xcb_connection_t* c, xcb_window_t w, std::uint8_t depth) : c_(c), window_(w), depth_(depth) {
-        gc_ = xcb_generate_id(c_);
-        const std::uint32_t noExposures = 0;
-        xcb_create_gc(c_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    TWindowPutX11(xcb_connection_t* c, xcb_window_t w, std::uint8_t depth)
+        : c_(c), window_(w), depth_(depth), gc_(QuietGc(c, w)) {
         // Request length in 4-byte units, less the request's own header.
         const std::size_t max = xcb_get_maximum_request_length(c_);
         maxBytes_ = max > 16 ? (max - 8) * 4 : 0;
@@ -58,10 +72,10 @@ public:
         if (xcb_connection_has_error(c_))
             return false;
         for (int i = 0; i < count; ++i) {
-            const int x0 = std::max(0, rects[i].X), y0 = std::max(0, rects[i].Y);
-            const int x1 = std::min(width, rects[i].X + rects[i].W), y1 = std::min(height, rects[i].Y + rects[i].H);
-            if (x1 <= x0 || y1 <= y0)
+            const PutRect r = Clip(rects[i], width, height);
+            if (r.W == 0)
                 continue;
+            const int x0 = r.X, y0 = r.Y, x1 = r.X + r.W, y1 = r.Y + r.H;
             const auto rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
             const int band = std::max<int>(1, static_cast<int>(maxBytes_ / rowBytes));
             for (int y = y0; y < y1; y += band) {
@@ -148,11 +162,7 @@ class TSharedPut final : public TWindowPut {
 public:
     TSharedPut(xcb_connection_t* c, xcb_connection_t* toolkit, xcb_window_t w, std::uint8_t depth,
                std::unique_ptr<TWindowPut> plain)
-        : c_(c), toolkit_(toolkit), window_(w), depth_(depth), plain_(std::move(plain)) {
-        gc_ = xcb_generate_id(c_);
-        const std::uint32_t noExposures = 0;
-        xcb_create_gc(c_, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    }
+        : c_(c), toolkit_(toolkit), window_(w), depth_(depth), gc_(QuietGc(c, w)), plain_(std::move(plain)) {}
     ~TSharedPut() override {
         if (pending_)
             xcb_discard_reply(c_, last_.sequence);
@@ -185,11 +195,11 @@ public:
             return plain_->Put(bits, stride, width, height, rects, count, soon);
         int last = -1;
         for (int i = 0; i < count; ++i)
-            if (Clip(rects[i], width, height).W > 0)
+            if (Clip(rects[i], width, height).W != 0)
                 last = i;
         for (int i = 0; i <= last; ++i) {
             const PutRect r = Clip(rects[i], width, height);
-            if (r.W <= 0)
+            if (r.W == 0)
                 continue;
             const auto rectBytes = static_cast<std::size_t>(r.W) * 4;
             for (int y = r.Y; y < r.Y + r.H; ++y)
@@ -224,12 +234,6 @@ public:
     }
 
 private:
-    static PutRect Clip(const PutRect& r, int width, int height) {
-        const int x0 = std::max(0, r.X), y0 = std::max(0, r.Y);
-        const int x1 = std::min(width, r.X + r.W), y1 = std::min(height, r.Y + r.H);
-        return x1 > x0 && y1 > y0 ? PutRect{x0, y0, x1 - x0, y1 - y0} : PutRect{};
-    }
-
     // Waits until the server has taken the last put: at once when a reply
     // to a later request has come (a tick's read), else one round trip.
     void Taken() {
