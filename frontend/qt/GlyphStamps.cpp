@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kMaxStamps = 32768;
 // Drawings of one cover over different backdrops kept.
 constexpr std::size_t kMaxDrawn = 16;
+// Glyphs a line can put (a value line's most).
+constexpr std::size_t kMaxLine = 256;
 // Opaque black in the window's 32-bit formats.
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
@@ -45,8 +47,9 @@ std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
                        QImage::Format format) {
     // Between lines, where no stamp is held.
-    if (stamps_.size() + pairs_.size() >= kMaxStamps) {
-        stamps_.clear();
+    if (entries_.size() + pairs_.size() >= kMaxStamps) {
+        entries_.clear();
+        std::fill(slots_.begin(), slots_.end(), 0);
         pairs_.clear();
     }
     if (font == font_ && colour == colour_ && backdrop.cacheKey() == backdrop_.cacheKey() && origin == origin_ &&
@@ -64,7 +67,8 @@ void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage&
 }
 
 void TGlyphStamps::Clear() {
-    stamps_.clear();
+    entries_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0);
     pairs_.clear();
     coverOf_.clear();
     pairCovers_.clear();
@@ -189,7 +193,7 @@ int TGlyphStamps::CoverOf(const Key& key, const QRect& around, QPoint whole) {
 
 void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whole, Stamp& out) {
     out.box = QRect();
-    out.pixels = std::make_shared<const std::vector<std::uint32_t>>();
+    out.pixels = nullptr;
     if (area.isEmpty())
         return;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -229,13 +233,60 @@ void TGlyphStamps::Draw(const Key* keys, int count, const QRect& area, bool whol
     for (int y = box.top(); y <= box.bottom(); ++y)
         std::memcpy(pixels->data() + static_cast<std::size_t>(y - box.top()) * static_cast<std::size_t>(box.width()),
                     scratch_.constScanLine(y) + box.left() * 4, static_cast<std::size_t>(box.width()) * 4);
-    out.pixels = std::move(pixels);
+    // Held by the vector's owner, pointing at its pixels.
+    const std::uint32_t* data = pixels->data();
+    out.pixels = std::shared_ptr<const std::uint32_t>(std::move(pixels), data);
 }
 
-const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bounds) {
-    const auto found = stamps_.find(key);
-    if (found != stamps_.end())
-        return found->second;
+TGlyphStamps::Stamp* TGlyphStamps::Found(const Key& key, std::size_t hash) {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots_[i];
+        if (slot == 0)
+            return nullptr;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+            Entry& e = entries_[static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1];
+            if (e.key == key)
+                return &e.stamp;
+        }
+    }
+}
+
+TGlyphStamps::Stamp* TGlyphStamps::Added(const Key& key, std::size_t hash) {
+    // Reserved once, so that adding never moves a stamp handed out; a line
+    // past kMaxStamps (it starts over between lines) is left to the toolkit.
+    if (entries_.capacity() == 0)
+        entries_.reserve(kMaxStamps + kMaxLine);
+    if (entries_.size() == entries_.capacity())
+        return nullptr;
+    // Kept at most half full.
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+        old.swap(slots_);
+        for (const std::uint64_t slot : old)
+            if (slot != 0)
+                Place(slot, entries_[static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1].hash);
+    }
+    entries_.push_back({key, Stamp{}, hash});
+    Place(static_cast<std::uint64_t>(hash >> 32) << 32 | entries_.size(), hash);
+    return &entries_.back().stamp;
+}
+
+void TGlyphStamps::Place(std::uint64_t slot, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0)
+        i = (i + 1) & mask;
+    slots_[i] = slot;
+}
+
+const TGlyphStamps::Stamp* TGlyphStamps::Find(const Key& key, const QRect& bounds) {
+    const std::size_t hash = KeyHash()(key);
+    if (Stamp* found = Found(key, hash))
+        return found;
     // Drawn alone over the backdrop, exactly as among the others; looked
     // for around its outline's box, with room for smoothing and hinting.
     const qreal dpr = scratch_.devicePixelRatio();
@@ -245,7 +296,10 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
         QRectF(ink.topLeft() * dpr, ink.size() * dpr).toAlignedRect().adjusted(-room, -room, room, room);
     const QRect area =
         bounds.intersected(around).intersected(QRect(origin_, backdrop_.size())).intersected(scratch_.rect());
-    Stamp& s = stamps_[key];
+    Stamp* added = Added(key, hash);
+    if (added == nullptr)
+        return nullptr;
+    Stamp& s = *added;
     // Where all it covers lies in the area, drawn as a cover met before may
     // have been.
     const QPoint whole(static_cast<int>(std::floor(key.x * dpr)), static_cast<int>(std::floor(key.y * dpr)));
@@ -253,31 +307,34 @@ const TGlyphStamps::Stamp& TGlyphStamps::Find(const Key& key, const QRect& bound
     const QRect box = id < 0 ? QRect() : covers_[static_cast<std::size_t>(id)].box.translated(whole);
     if (id < 0 || !(box.isEmpty() || area.contains(box))) {
         Draw(&key, 1, area, false, s);
-        return s;
+        return &s;
     }
     Cover& cover = covers_[static_cast<std::size_t>(id)];
     if (const Drawn* d = Alike(cover.drawn, cover.box, box)) {
         s = {d->stamp.box.translated(whole), d->stamp.pixels, id, whole};
         ++moved_;
-        return s;
+        return &s;
     }
     Draw(&key, 1, area, false, s);
     // What it changed lies where it covers anything.
     if (!s.box.isEmpty() && !box.contains(s.box))
-        return s;
+        return &s;
     s.cover = id;
     s.whole = whole;
     if (cover.drawn.size() < kMaxDrawn)
         cover.drawn.push_back(
             {cover.box, BackdropOf(box), {s.box.isEmpty() ? QRect() : s.box.translated(-whole), s.pixels, id, QPoint()}});
-    return s;
+    return &s;
 }
 
 const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* before, const Stamp* beforeStamp,
                                               const Stamp* beforeThatStamp, const QRect& bounds, const QRect* clips,
                                               int count, uchar* bits, qsizetype stride) {
     const Key key{at.glyph, at.pen.x(), at.pen.y()};
-    const Stamp& s = Find(key, bounds);
+    const Stamp* found = Find(key, bounds);
+    if (found == nullptr)
+        return nullptr;
+    const Stamp& s = *found;
     const Stamp* pair = nullptr;
     for (int c = 0; c < count; ++c) {
         const QRect r = s.box.intersected(clips[c]);
@@ -288,7 +345,7 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride) + r.left();
             const std::uint32_t* bg = BackdropAt(r.left(), y);
             const std::uint32_t* from =
-                s.pixels->data() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                s.pixels.get() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
                 static_cast<std::size_t>(r.left() - s.box.left());
             // Nothing drawn here yet: the stamp's row as it is.
             if (std::memcmp(line, bg, bytes) == 0) {

@@ -49,7 +49,7 @@ public:
                      const QRect& bounds, const QRect* clips, int count, uchar* bits, qsizetype stride);
 
     // The stamps kept, and how many were moved from another place.
-    std::size_t Size() const { return stamps_.size() + pairs_.size(); }
+    std::size_t Size() const { return entries_.size() + pairs_.size(); }
     std::size_t Moved() const { return moved_; }
 
 private:
@@ -72,9 +72,9 @@ private:
 public:
     struct Stamp {
         QRect box;  // device pixels of the window
-        // Its pixels, the backdrop's where the glyph leaves it as it is
-        // (shared by the places drawn alike).
-        std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+        // Its pixels, box.width() a row, the backdrop's where the glyph
+        // leaves it as it is (shared by the places drawn alike).
+        std::shared_ptr<const std::uint32_t> pixels;
         int cover = -1;  // the glyph's cover, where it has one
         QPoint whole;    // and the device pixel of its pen
     };
@@ -108,7 +108,8 @@ private:
         }
     };
 
-    const Stamp& Find(const Key& key, const QRect& bounds);
+    // nullptr: none to be had.
+    const Stamp* Find(const Key& key, const QRect& bounds);
     // Draws the glyphs in order over the backdrop in `area` and keeps the
     // pixels there: all of them if `whole`, else the bounds of those the
     // glyphs changed.
@@ -125,8 +126,8 @@ private:
     // device pixel) over the same backdrop, or nullptr.
     const Drawn* Alike(const std::vector<Drawn>& drawn, const QRect& here, const QRect& area) const;
     static std::uint32_t At(const Stamp& s, int x, int y) {
-        return (*s.pixels)[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
-                           static_cast<std::size_t>(x - s.box.left())];
+        return s.pixels.get()[static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
+                              static_cast<std::size_t>(x - s.box.left())];
     }
     // Whether the stamp changes the pixel whose backdrop is bg.
     static bool Changes(const Stamp& s, int x, int y, std::uint32_t bg) {
@@ -146,7 +147,20 @@ private:
     QPoint origin_;
     QImage scratch_;  // where a stamp is drawn, the window's size
     QImage black_;    // where a cover is drawn, the same
-    std::unordered_map<Key, Stamp, KeyHash> stamps_;
+    // The stamps by place, looked up for every glyph put: an open-addressed
+    // index (hash above, entry + 1 below; 0 empty) into entries that never
+    // move, as stamps handed out stay valid while others are added.
+    struct Entry {
+        Key key;
+        Stamp stamp;
+        std::size_t hash;
+    };
+    Stamp* Found(const Key& key, std::size_t hash);
+    // nullptr when no more can be kept before the line ends.
+    Stamp* Added(const Key& key, std::size_t hash);
+    void Place(std::uint64_t slot, std::size_t hash);
+    std::vector<Entry> entries_;  // capacity reserved once
+    std::vector<std::uint64_t> slots_;
     // Where two neighbours' pixels meet: the pair drawn together.
     std::unordered_map<PairKey, Stamp, PairKeyHash> pairs_;
     // A glyph at a fraction of a device pixel (x, y) to its cover's index.
