@@ -17,14 +17,24 @@ struct PutRect {
 class TWindowPut {
 public:
     virtual ~TWindowPut() = default;
-    // Sends the rectangles (device pixels) of a picture of the whole
-    // window: opaque 32-bit words 0xffRRGGBB, rows stride bytes apart,
-    // width x height pixels. Sends nothing and answers false when the
-    // window can't take the picture as it is. soon: the next screen read
-    // comes within a tick, and the rectangles may reach the server with it
-    // instead of waking it once more now.
-    virtual bool Put(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height, const PutRect* rects,
-                     int count, bool soon) = 0;
+    // The picture of the whole window that puts send from, kept here:
+    // opaque 32-bit words 0xffRRGGBB, rows Stride bytes apart. Its pixels
+    // stay as they were left while the size stays; Fresh when they are new
+    // (and undefined).
+    struct TPicture {
+        std::uint8_t* Bits = nullptr;
+        std::ptrdiff_t Stride = 0;
+        bool Fresh = false;
+    };
+    // The picture, width x height pixels, free to be written: the server is
+    // done reading the last put (a round trip only if no reply has told so
+    // yet). Bits nullptr when none can be had.
+    virtual TPicture Picture(int width, int height) = 0;
+    // Sends the rectangles (device pixels) of the picture. False when they
+    // can't go. soon: the next screen read comes within a tick, and the
+    // rectangles may reach the server with it instead of waking it once
+    // more now.
+    virtual bool Put(const PutRect* rects, int count, bool soon) = 0;
     // Whatever waits goes now.
     virtual void Send() {}
     // The toolkit is about to draw on the window itself: what was put

@@ -17,8 +17,9 @@ public:
     void SetOnException(ExceptionHandler h) { onException_ = std::move(h); }
 
     // Told before the toolkit paints or shows anew what it painted: a
-    // widget's paint event, a window's expose or update request.
-    using PaintHandler = std::function<void(QObject* receiver)>;
+    // widget's paint event, or (pass) what starts the painting and sending
+    // of a window: an update request, a window's expose or resize.
+    using PaintHandler = std::function<void(QObject* receiver, bool pass)>;
     void SetBeforePaint(PaintHandler h) { beforePaint_ = std::move(h); }
 
     // For code that runs outside event delivery (start-up, shut-down).

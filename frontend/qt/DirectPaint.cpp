@@ -107,9 +107,87 @@ void TDirectPaint::Send() {
         put_->Send();
 }
 
-void TDirectPaint::BeforeToolkitPaint() {
+void TDirectPaint::BeforeToolkitPaint(bool pass) {
+    // Our own rendering of the backdrop paints no window.
+    if (rendering_)
+        return;
     if (put_)
         put_->BeforeToolkitPaint();
+    if (!pass)
+        return;
+    // The store gets what only the picture has, before the toolkit paints
+    // over it or sends it; the picture takes the toolkit's from the store
+    // at the next change.
+    SyncStore();
+    pictureStale_ = true;
+}
+
+void TDirectPaint::SyncStore() {
+    if (storeBehind_.isEmpty())
+        return;
+    const QRect behind = storeBehind_;
+    storeBehind_ = QRect();
+    QBackingStore* store = window_.backingStore();
+    if (store == nullptr || picture_.Bits == nullptr)
+        return;
+    const QRect logical = QRectF(QPointF(behind.topLeft()) / dpr_, QSizeF(behind.size()) / dpr_).toAlignedRect();
+    store->beginPaint(logical);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (image != nullptr && image->size() == pictureSize_ && image->depth() == 32)
+        Copy(picture_.Bits, picture_.Stride, QRect(QPoint(0, 0), pictureSize_), behind.topLeft(), image->bits(),
+             image->bytesPerLine(), image->rect(), behind.topLeft(), behind.size());
+    else
+        window_.update();  // the toolkit paints it all again
+    store->endPaint();
+}
+
+bool TDirectPaint::PictureReady() {
+    const WId id = window_.windowHandle()->winId();
+    if (id != putWindow_) {
+        SyncStore();
+        put_ = platform::CreateWindowPut(static_cast<std::uintptr_t>(id));
+        putWindow_ = id;
+        picture_ = {};
+        pictureStale_ = true;
+    }
+    if (!put_)
+        return false;
+    if (!pictureStale_) {
+        const platform::TWindowPut::TPicture p = put_->Picture(pictureSize_.width(), pictureSize_.height());
+        if (p.Bits != nullptr && p.Bits == picture_.Bits && p.Stride == picture_.Stride && !p.Fresh)
+            return true;
+        // Its pixels are gone: what the store lacks of them the toolkit
+        // paints again.
+        if (!storeBehind_.isEmpty())
+            window_.update();
+        storeBehind_ = QRect();
+        picture_ = {};
+        pictureStale_ = true;
+    }
+    // The whole picture from the store.
+    QBackingStore* store = window_.backingStore();
+    store->beginPaint(QRegion());
+    QPaintDevice* device = store->paintDevice();
+    const auto* image =
+        device != nullptr && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+    if (image != nullptr && image->depth() == 32 && SameOpaquePixels(QImage::Format_RGB32, image->format())) {
+        const platform::TWindowPut::TPicture p = put_->Picture(image->width(), image->height());
+        if (p.Bits != nullptr) {
+            Copy(image->constBits(), image->bytesPerLine(), image->rect(), QPoint(0, 0), p.Bits, p.Stride,
+                 image->rect(), QPoint(0, 0), image->size());
+            if (p.Bits != picture_.Bits || image->size() != pictureSize_ || p.Stride != picture_.Stride ||
+                image->format() != pictureImage_.format()) {
+                pictureImage_ = QImage(p.Bits, image->width(), image->height(), p.Stride, image->format());
+                pictureImage_.setDevicePixelRatio(image->devicePixelRatio());
+            }
+            picture_ = p;
+            pictureSize_ = image->size();
+            pictureStale_ = false;
+        }
+    }
+    store->endPaint();
+    return !pictureStale_;
 }
 
 void TDirectPaint::Flush(bool soon) {
@@ -125,15 +203,50 @@ void TDirectPaint::Flush(bool soon) {
     // Painted: the areas themselves. Sent: the bounding area of the
     // transparent children's and of the opaque ones', as few uploads cost
     // the server less than many small ones; what lies between the areas is
-    // unchanged on screen and in the store alike.
+    // unchanged on screen and in the picture alike.
     QRect transparent, opaque;
     for (const Part& part : parts_)
         (part.painted->Transparent() ? transparent : opaque) |= part.area;
-    const QRegion sent = QRegion(transparent) + opaque;
+    // Into the picture puts are sent from, where there is one; else into
+    // the store, for the toolkit to send.
+    if (PictureReady()) {
+        Paint(pictureImage_, &pictureImage_);
+        std::array<platform::PutRect, 2> rects;
+        int n = 0;
+        // Each once: one that holds the other is sent alone.
+        const bool one = transparent.contains(opaque) || opaque.contains(transparent);
+        for (const QRect& r : {one ? (transparent | opaque) : transparent, one ? QRect() : opaque}) {
+            if (r.isEmpty())
+                continue;
+            const QRect d(QPointF(QPointF(r.topLeft()) * dpr_).toPoint(),
+                          QPointF(QPointF(r.bottomRight() + QPoint(1, 1)) * dpr_).toPoint() - QPoint(1, 1));
+            rects[static_cast<size_t>(n++)] = {d.x(), d.y(), d.width(), d.height()};
+            storeBehind_ |= d;
+        }
+        if (!put_->Put(rects.data(), n, soon)) {
+            SyncStore();
+            put_->BeforeToolkitPaint();
+            store->flush(QRegion(transparent) + opaque, window_.windowHandle());
+        }
+    } else {
+        const QRegion sent = QRegion(transparent) + opaque;
+        // What only the picture has goes into the store first: it is sent
+        // with the changes.
+        SyncStore();
+        store->beginPaint(sent);
+        QPaintDevice* device = store->paintDevice();
+        Paint(*device, device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr);
+        store->endPaint();
+        if (put_)
+            put_->BeforeToolkitPaint();
+        store->flush(sent, window_.windowHandle());
+        pictureStale_ = true;
+    }
+    parts_.clear();
+}
+
+void TDirectPaint::Paint(QPaintDevice& device, QImage* image) {
     const qreal dpr = dpr_;
-    store->beginPaint(sent);
-    QPaintDevice* device = store->paintDevice();
-    QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     const QSize size = (QSizeF(background_.size()) * dpr).toSize();
     const QImage::Format format = image != nullptr ? image->format() : QImage::Format_RGB32;
     const QImage::Format own = SameOpaquePixels(QImage::Format_RGB32, format) ? QImage::Format_RGB32 : format;
@@ -141,7 +254,9 @@ void TDirectPaint::Flush(bool soon) {
         backdrop_ = QImage(size, own);
         backdrop_.setDevicePixelRatio(dpr);
         backdrop_.fill(Qt::white);
+        rendering_ = true;
         background_.render(&backdrop_);
+        rendering_ = false;
     }
     auto toDevice = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
 
@@ -175,7 +290,7 @@ void TDirectPaint::Flush(bool soon) {
         QRegion painted;
         for (const Part& part : parts_)
             painted += part.area;
-        QPainter p(device);
+        QPainter p(&device);
         p.setClipRegion(painted);
         std::array<QRect, 16> areas;
         for (size_t i = 0; i < parts_.size();) {
@@ -218,34 +333,6 @@ void TDirectPaint::Flush(bool soon) {
         batch_.positions.clear();
         batch_.font = QRawFont();
     }
-    store->endPaint();
-    if (!(copying && Put(*image, sent, dpr, soon))) {
-        BeforeToolkitPaint();
-        store->flush(sent, window_.windowHandle());
-    }
-    parts_.clear();
-}
-
-bool TDirectPaint::Put(const QImage& image, const QRegion& sent, qreal dpr, bool soon) {
-    if (!SameOpaquePixels(QImage::Format_RGB32, image.format()))
-        return false;
-    const WId id = window_.windowHandle()->winId();
-    if (id != putWindow_) {
-        put_ = platform::CreateWindowPut(static_cast<std::uintptr_t>(id));
-        putWindow_ = id;
-    }
-    if (!put_)
-        return false;
-    std::array<platform::PutRect, 16> rects;
-    int n = 0;
-    for (const QRect& r : sent) {
-        if (n == static_cast<int>(rects.size()))
-            return false;
-        const QRect d(QPointF(QPointF(r.topLeft()) * dpr).toPoint(),
-                      QPointF(QPointF(r.bottomRight() + QPoint(1, 1)) * dpr).toPoint() - QPoint(1, 1));
-        rects[static_cast<size_t>(n++)] = {d.x(), d.y(), d.width(), d.height()};
-    }
-    return put_->Put(image.constBits(), image.bytesPerLine(), image.width(), image.height(), rects.data(), n, soon);
 }
 
 bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {

@@ -1,6 +1,7 @@
 #pragma once
-// Small changes of the window, painted straight into its backing store and
-// sent to the screen as those rectangles alone. Left to the toolkit, a new
+// Small changes of the window, painted straight into a picture of the whole
+// window (the one its puts send from, else its backing store) and sent to
+// the screen as those rectangles alone. Left to the toolkit, a new
 // character repaints its whole label, the picture beneath it and every
 // widget in between, and uploads their bounding area; a tick changes a few
 // characters and the swatch's inside.
@@ -68,8 +69,9 @@ public:
     void Send();
     // The toolkit is about to paint the window (a paint event of one of its
     // widgets): its picture and this one's reach the screen in the order
-    // they were made.
-    void BeforeToolkitPaint();
+    // they were made. pass: its painting and sending of the window starts
+    // (outside any paint): the store first gets all the picture has.
+    void BeforeToolkitPaint(bool pass);
 
     // Glyph stamps kept (tests see that stamps, not the toolkit, drew).
     std::size_t Stamps() const { return stamps_.Size(); }
@@ -91,12 +93,17 @@ private:
     };
     bool Direct();
     int Grid() const;
-    // The transparent children's glyphs stamped into the store's picture;
+    // The parts painted onto the device, the window's picture (the image
+    // itself, or nullptr when it is none).
+    void Paint(QPaintDevice& device, QImage* image);
+    // The transparent children's glyphs stamped into the window's picture;
     // false (the backdrop put back) where the toolkit must draw them.
     bool StampGlyphs(QImage& image, qreal dpr);
-    // The sent areas from the store's picture straight to the window; false
-    // when the toolkit must send them.
-    bool Put(const QImage& image, const QRegion& sent, qreal dpr, bool soon);
+    // The put's picture, holding all the store does, ready to be painted;
+    // false where the store must be painted instead.
+    bool PictureReady();
+    // What the picture has and the store lacks, copied into the store.
+    void SyncStore();
 
     QWidget& window_;
     QWidget& background_;
@@ -107,6 +114,15 @@ private:
     std::vector<Part> parts_;
     std::unique_ptr<platform::TWindowPut> put_;
     WId putWindow_ = 0;  // the window put_ was made for
+    // The window's picture in put_, painted and sent from while the pointer
+    // moves, the store left alone: the store's begin and end of a paint and
+    // a copy from it cost more than the change.
+    platform::TWindowPut::TPicture picture_{};
+    QSize pictureSize_;  // device pixels
+    QImage pictureImage_;  // over the picture's pixels, for the toolkit's painter
+    bool pictureStale_ = true;  // the toolkit may have painted the store since
+    QRect storeBehind_;  // device pixels the store lacks of the picture
+    bool rendering_ = false;  // the backdrop being rendered
     bool direct_ = false;  // for the parts gathered since the last Flush
     mutable qreal dpr_ = 1;
     mutable int grid_ = -1;  // -1: not known yet

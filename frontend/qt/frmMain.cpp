@@ -190,9 +190,9 @@ void TMainForm::BuildChildren() {
         w->setGeometry(c.Bounds.Left, c.Bounds.Top, c.Bounds.Width, c.Bounds.Height);
     }
     direct_ = std::make_unique<TDirectPaint>(*this, *background_);
-    TApplication::Instance()->SetBeforePaint([this](QObject* o) {
+    TApplication::Instance()->SetBeforePaint([this](QObject* o, bool pass) {
         if (o->isWidgetType() ? static_cast<QWidget*>(o)->window() == this : o == windowHandle())
-            direct_->BeforeToolkitPaint();
+            direct_->BeforeToolkitPaint(pass);
     });
     ColorSwatch1->SetDirectPaint(direct_.get());
     // The zoom below the face, shown by the model.

@@ -67,12 +67,25 @@ public:
     TWindowPutX11(const TWindowPutX11&) = delete;
     TWindowPutX11& operator=(const TWindowPutX11&) = delete;
 
-    bool Put(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height, const PutRect* rects,
-             int count, bool /*soon*/) override {
-        if (xcb_connection_has_error(c_))
+    TPicture Picture(int width, int height) override {
+        if (width <= 0 || height <= 0)
+            return {};
+        const bool fresh = width != width_ || height != height_;
+        if (fresh) {
+            picture_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+            width_ = width;
+            height_ = height;
+        }
+        return {reinterpret_cast<std::uint8_t*>(picture_.data()), static_cast<std::ptrdiff_t>(width) * 4, fresh};
+    }
+
+    bool Put(const PutRect* rects, int count, bool /*soon*/) override {
+        if (xcb_connection_has_error(c_) || picture_.empty())
             return false;
+        const auto* bits = reinterpret_cast<const std::uint8_t*>(picture_.data());
+        const auto stride = static_cast<std::ptrdiff_t>(width_) * 4;
         for (int i = 0; i < count; ++i) {
-            const PutRect r = Clip(rects[i], width, height);
+            const PutRect r = Clip(rects[i], width_, height_);
             if (r.W == 0)
                 continue;
             const int x0 = r.X, y0 = r.Y, x1 = r.X + r.W, y1 = r.Y + r.H;
@@ -104,6 +117,8 @@ private:
     xcb_gcontext_t gc_ = 0;
     std::size_t maxBytes_ = 0;
     std::vector<std::uint8_t> rows_;
+    std::vector<std::uint32_t> picture_;
+    int width_ = 0, height_ = 0;
 };
 
 // A shared memory segment the server reads pictures from.
@@ -154,8 +169,9 @@ private:
 // Through shared memory on the sampling connection, where each tick's
 // screen reads come: a put made while ticks follow each other goes with the
 // next tick's first read, so the server wakes for both at once, and its
-// pixels cross no socket. The reads' replies also tell that the server has
-// taken the put, so its segment can be written again without asking.
+// pixels cross no socket: the segment is the picture itself. The reads'
+// replies also tell that the server has taken the put, so the picture can be
+// written again without asking.
 // Between this connection and the toolkit's the server keeps no order: each
 // side waits for the other's to be taken before drawing after it.
 class TSharedPut final : public TWindowPut {
@@ -173,41 +189,48 @@ public:
     TSharedPut(const TSharedPut&) = delete;
     TSharedPut& operator=(const TSharedPut&) = delete;
 
-    bool Put(const std::uint8_t* bits, std::ptrdiff_t stride, int width, int height, const PutRect* rects, int count,
-             bool soon) override {
+    TPicture Picture(int width, int height) override {
         if (xcb_connection_has_error(c_) || width <= 0 || height <= 0 || width > 0xffff || height > 0xffff)
-            return false;
-        const auto rowBytes = static_cast<std::size_t>(width) * 4;
-        const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+            return {};
         Taken();
+        if (broken_)
+            return plain_->Picture(width, height);
+        const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        const bool fresh = !segment_ || width != width_ || height != height_;
+        if (!segment_ || segment_->Size() < bytes) {
+            segment_.reset();
+            segment_ = TSegment::Attach(c_, bytes);
+            if (!segment_) {
+                broken_ = true;
+                return plain_->Picture(width, height);
+            }
+        }
+        width_ = width;
+        height_ = height;
+        return {segment_->Bits(), static_cast<std::ptrdiff_t>(width) * 4, fresh};
+    }
+
+    bool Put(const PutRect* rects, int count, bool soon) override {
+        if (broken_)
+            return plain_->Put(rects, count, soon);
+        if (!segment_ || xcb_connection_has_error(c_))
+            return false;
         if (toolkitDrew_) {
             // Its picture is taken before this one goes.
             std::free(xcb_get_input_focus_reply(toolkit_, xcb_get_input_focus(toolkit_), nullptr));
             toolkitDrew_ = false;
         }
-        if (!segment_ || segment_->Size() < bytes) {
-            segment_.reset();
-            if (!broken_)
-                segment_ = TSegment::Attach(c_, bytes);
-            broken_ = !segment_;
-        }
-        if (broken_)
-            return plain_->Put(bits, stride, width, height, rects, count, soon);
         int last = -1;
         for (int i = 0; i < count; ++i)
-            if (Clip(rects[i], width, height).W != 0)
+            if (Clip(rects[i], width_, height_).W != 0)
                 last = i;
         for (int i = 0; i <= last; ++i) {
-            const PutRect r = Clip(rects[i], width, height);
+            const PutRect r = Clip(rects[i], width_, height_);
             if (r.W == 0)
                 continue;
-            const auto rectBytes = static_cast<std::size_t>(r.W) * 4;
-            for (int y = r.Y; y < r.Y + r.H; ++y)
-                std::memcpy(segment_->Bits() + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(r.X) * 4,
-                            bits + y * stride + static_cast<std::ptrdiff_t>(r.X) * 4, rectBytes);
             // The last one checked: its completion tells the segment is free.
             const auto put = i == last ? xcb_shm_put_image_checked : xcb_shm_put_image;
-            last_ = put(c_, window_, gc_, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+            last_ = put(c_, window_, gc_, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_),
                         static_cast<std::uint16_t>(r.X), static_cast<std::uint16_t>(r.Y), static_cast<std::uint16_t>(r.W),
                         static_cast<std::uint16_t>(r.H), static_cast<std::int16_t>(r.X), static_cast<std::int16_t>(r.Y),
                         depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_->Id(), 0);
@@ -248,7 +271,8 @@ private:
     std::uint8_t depth_;
     xcb_gcontext_t gc_ = 0;
     std::unique_ptr<TWindowPut> plain_;  // where shared memory can't be had
-    std::unique_ptr<TSegment> segment_;
+    std::unique_ptr<TSegment> segment_;  // the picture, width_ x height_
+    int width_ = 0, height_ = 0;
     bool broken_ = false;
     xcb_void_cookie_t last_{};
     bool pending_ = false;  // last_ not known to be taken

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 #include "platform/Screen.h"
 #include "platform/WindowPut.h"
@@ -42,7 +42,6 @@ protected:
         ASSERT_NE(put_, nullptr);
         other_.reset(xcb_connect(nullptr, nullptr));
         ASSERT_EQ(xcb_connection_has_error(other_.get()), 0);
-        picture_.assign(static_cast<std::size_t>(kW) * kH, 0xff000000u);
     }
 
     // The window's pixel as another client sees it, once the server has
@@ -68,12 +67,18 @@ protected:
         return v;
     }
 
-    // Paints a rectangle of the picture and puts it.
+    static std::uint32_t& At(const platform::TWindowPut::TPicture& p, int x, int y) {
+        return *reinterpret_cast<std::uint32_t*>(p.Bits + y * p.Stride + static_cast<std::ptrdiff_t>(x) * 4);
+    }
+
+    // Paints a rectangle of the put's picture and puts it.
     void Put(platform::PutRect r, std::uint32_t colour, bool soon) {
+        const platform::TWindowPut::TPicture p = put_->Picture(kW, kH);
+        ASSERT_NE(p.Bits, nullptr);
         for (int y = r.Y; y < r.Y + r.H; ++y)
             for (int x = r.X; x < r.X + r.W; ++x)
-                picture_[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)] = 0xff000000u | colour;
-        ASSERT_TRUE(put_->Put(reinterpret_cast<const std::uint8_t*>(picture_.data()), kW * 4, kW, kH, &r, 1, soon));
+                At(p, x, y) = 0xff000000u | colour;
+        ASSERT_TRUE(put_->Put(&r, 1, soon));
     }
 
     void Read() {
@@ -85,10 +90,10 @@ protected:
     QWindow window_;
     std::unique_ptr<platform::TWindowPut> put_;
     std::unique_ptr<xcb_connection_t, Disconnect> other_;
-    std::vector<std::uint32_t> picture_;
 };
 
 TEST_F(WindowPut, NothingWaitsWhenNoReadFollows) {
+    EXPECT_TRUE(put_->Picture(kW, kH).Fresh);
     Put({0, 0, kW, kH}, 0x336699, false);
     EXPECT_EQ(Seen(10, 10), 0x336699u);
     // The same memory written again at once: the first put is taken first.
@@ -96,6 +101,12 @@ TEST_F(WindowPut, NothingWaitsWhenNoReadFollows) {
     Put({8, 8, 16, 16}, 0x00ff00, false);
     EXPECT_EQ(Seen(10, 10), 0x00ff00u);
     EXPECT_EQ(Seen(30, 30), 0x336699u);
+    // The picture keeps what was painted while its size stays.
+    const platform::TWindowPut::TPicture kept = put_->Picture(kW, kH);
+    EXPECT_FALSE(kept.Fresh);
+    EXPECT_EQ(At(kept, 30, 30), 0xff336699u);
+    EXPECT_EQ(At(kept, 10, 10), 0xff00ff00u);
+    EXPECT_TRUE(put_->Picture(kW / 2, kH).Fresh);
 }
 
 TEST_F(WindowPut, WaitsForTheNextReadOrASend) {

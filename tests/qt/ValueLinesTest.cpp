@@ -24,6 +24,7 @@
 #include "colour/ColorObject.h"
 #include "core/Layout.h"
 #include "core/Tick.h"
+#include "frontend/qt/Application.h"
 #include "frontend/qt/DirectPaint.h"
 #include "frontend/qt/ValueLabel.h"
 
@@ -53,10 +54,14 @@ QFont WindowFont() {
     return f;
 }
 
+class Face;
+Face* current = nullptr;  // the face being shown
+
 // The window's face: the background and the six value lines where the
 // layout puts them, painted directly.
 class Face : public QWidget {
 public:
+    ~Face() override { current = nullptr; }
     explicit Face(TBackdrop backdrop = TBackdrop::ManyColours) {
         setFixedSize(core::kFormWidth, core::kFormHeight);
         setFont(WindowFont());
@@ -73,10 +78,13 @@ public:
         direct_ = std::make_unique<TDirectPaint>(*this, *background_);
         for (TValueLabel* l : lines_)
             l->SetDirectPaint(direct_.get());
+        current = this;
     }
 
     void Set(int line, const std::string& text) { lines_[static_cast<std::size_t>(line)]->SetValue(text); }
     void Flush() { direct_->Flush(false); }
+    // As the application tells it before the toolkit paints.
+    void BeforeToolkitPaint(bool pass) { direct_->BeforeToolkitPaint(pass); }
     std::size_t Stamps() const { return direct_->Stamps(); }
     std::size_t StampsMoved() const { return direct_->StampsMoved(); }
     TValueLabel& Line(int line) { return *lines_[static_cast<std::size_t>(line)]; }
@@ -107,10 +115,11 @@ QImage Drawn(Face& face, int line, const QImage& like) {
     return ref.copy(QRectF(QPointF(l.pos()) * dpr, QSizeF(l.size()) * dpr).toRect());
 }
 
-QImage Shown(QWidget& window, TValueLabel& l) {
-    const auto* store = static_cast<const QImage*>(window.backingStore()->paintDevice());
-    const qreal dpr = store->devicePixelRatio();
-    return store->copy(QRectF(QPointF(l.pos()) * dpr, QSizeF(l.size()) * dpr).toRect());
+// What the window shows, as the server has it.
+QImage Screen(QWidget& window) { return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(); }
+
+QImage Shown(const QImage& screen, TValueLabel& l, qreal dpr) {
+    return screen.copy(QRectF(QPointF(l.pos()) * dpr, QSizeF(l.size()) * dpr).toRect());
 }
 
 // The texts a tick writes for a colour, by line.
@@ -133,10 +142,12 @@ std::array<std::string, core::kValueLines> Texts(colour::TColor s, int x, int y)
     return t;
 }
 
+const QImage& Store(QWidget& window) { return *static_cast<const QImage*>(window.backingStore()->paintDevice()); }
+
 // What the window shows on screen, as the server has it, against the
 // picture in its backing store: the count of pixels that differ.
 int ScreenDiffers(QWidget& window, const QImage& store) {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    const QImage screen = Screen(window);
     if (screen.width() < store.width() || screen.height() < store.height())
         return store.width() * store.height();
     int differ = 0;
@@ -146,7 +157,6 @@ int ScreenDiffers(QWidget& window, const QImage& store) {
     return differ;
 }
 
-const QImage& Store(QWidget& window) { return *static_cast<const QImage*>(window.backingStore()->paintDevice()); }
 
 }  // namespace
 
@@ -187,9 +197,11 @@ TEST_P(ValueLinesOver, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) 
                                                         tick[static_cast<std::size_t>(line)].end());
         }
         face.Flush();
+        const QImage screen = Screen(face);
         for (int line = 0; line < core::kValueLines; ++line) {
-            const QImage shown = Shown(face, face.Line(line));
-            const QImage drawn = Drawn(face, line, *static_cast<const QImage*>(face.backingStore()->paintDevice()));
+            const QImage& store = Store(face);
+            const QImage shown = Shown(screen, face.Line(line), store.devicePixelRatio());
+            const QImage drawn = Drawn(face, line, store);
             ASSERT_EQ(shown.size(), drawn.size());
             int differ = 0;
             QPoint first(-1, -1);
@@ -208,9 +220,15 @@ TEST_P(ValueLinesOver, ChangeAfterChangeEveryLineLooksAsTheToolkitDrawsItsText) 
                                  << first.y() << ")";
             ++compared;
         }
-        // What was sent reached the window whole.
-        ASSERT_EQ(ScreenDiffers(face, Store(face)), 0) << "on screen after tick " << compared / core::kValueLines;
+        // Now and then the toolkit paints: its store then holds what is
+        // on screen, and the next change starts from it.
+        if (compared / core::kValueLines % 50 == 0) {
+            face.BeforeToolkitPaint(true);
+            ASSERT_EQ(ScreenDiffers(face, Store(face)), 0) << "on screen after tick " << compared / core::kValueLines;
+        }
     }
+    face.BeforeToolkitPaint(true);
+    EXPECT_EQ(ScreenDiffers(face, Store(face)), 0) << "on screen at the end";
     // Every character each line can show was shown.
     const std::array<std::string, core::kValueLines> alphabet{"At: -0123456789,Nopixskng.Sharedc",
                                                               "0123456789,", "#0123456789ABCDEF", "0123456789,",
@@ -241,8 +259,7 @@ TEST(ValueLines, ACoveredWindowShowsTheSameWhenUncovered) {
     for (int line = 0; line < core::kValueLines; ++line)
         face.Set(line, texts[static_cast<std::size_t>(line)]);
     face.Flush();
-    ASSERT_EQ(ScreenDiffers(face, Store(face)), 0);
-    const QImage before = Store(face).copy();
+    const QImage before = Screen(face);
 
     QWidget cover;
     cover.setWindowFlags(Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -260,7 +277,13 @@ TEST(ValueLines, ACoveredWindowShowsTheSameWhenUncovered) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
+    // As the program's window does: told before the toolkit paints.
+    app.SetBeforePaint([](QObject* o, bool pass) {
+        Face* face = current;
+        if (face != nullptr && (o->isWidgetType() ? static_cast<QWidget*>(o)->window() == face : o == face->windowHandle()))
+            face->BeforeToolkitPaint(pass);
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
