@@ -329,9 +329,9 @@ void TDirectPaint::Paint(QPaintDevice& device, QImage* image) {
             p.setPen(batch_.colour);
             p.drawGlyphRun(QPointF(0, 0), run);
         }
+        // The font stays: an empty one would be made anew each time.
         batch_.glyphs.clear();
         batch_.positions.clear();
-        batch_.font = QRawFont();
     }
 }
 
@@ -411,7 +411,6 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
     }
     batch_.glyphs.clear();
     batch_.positions.clear();
-    batch_.font = QRawFont();
     if (ok)
         return true;
     // The backdrop again where stamps went, for the toolkit to draw on.
