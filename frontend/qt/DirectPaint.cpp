@@ -35,8 +35,8 @@ bool SameOpaquePixels(QImage::Format a, QImage::Format b) {
 // Rows of a rectangle from one image's bits to another's, both 32-bit.
 void Copy(const uchar* from, qsizetype fromStride, QRect fromBounds, QPoint at, uchar* to, qsizetype toStride,
           QRect toBounds, QPoint dest, QSize size) {
-    const QRect src = QRect(at, size).intersected(fromBounds);
-    const QRect dst = QRect(dest + (src.topLeft() - at), src.size()).intersected(toBounds);
+    const QRect src = Meet(QRect(at, size), fromBounds);
+    const QRect dst = Meet(QRect(dest + (src.topLeft() - at), src.size()), toBounds);
     if (dst.isEmpty())
         return;
     const QPoint s = at + (dst.topLeft() - dest);
@@ -343,6 +343,14 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
     for (const Part& part : parts_)
         if (!part.copied)
             return false;
+    // The picture holds the backdrop in the transparent children's areas,
+    // just copied, and opaque pictures in the others'.
+    stamps_.Begin();
+    for (const Part& part : parts_)
+        if (!part.painted->Transparent())
+            stamps_.Covered(QRect(QPointF(QPointF(part.area.topLeft()) * dpr).toPoint(),
+                                  QPointF(QPointF(part.area.bottomRight() + QPoint(1, 1)) * dpr).toPoint() -
+                                      QPoint(1, 1)));
     const int k = std::max(1, Grid());
     bool ok = true;
     std::array<QRect, 16> areas;

@@ -46,6 +46,7 @@ std::size_t TGlyphStamps::KeyHash::operator()(const Key& k) const {
 
 void TGlyphStamps::Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
                        QImage::Format format) {
+    NewDrawn();
     // Between lines, where no stamp is held.
     if (entries_.size() + pairs_.size() >= kMaxStamps) {
         entries_.clear();
@@ -337,7 +338,11 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
     const Stamp& s = *found;
     const Stamp* pair = nullptr;
     for (int c = 0; c < count; ++c) {
-        const QRect r = s.box.intersected(clips[c]);
+        const QRect r = Meet(s.box, clips[c]);
+        if (r.isEmpty())
+            continue;
+        const bool clear = Clear(r);
+        Drew(r);
         const auto bytes = static_cast<std::size_t>(r.width()) * 4;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             // The row's pixels from r's left edge on: the window's, the
@@ -348,7 +353,7 @@ const TGlyphStamps::Stamp* TGlyphStamps::Put(const Glyph& at, const Glyph* befor
                 s.pixels.get() + static_cast<std::size_t>(y - s.box.top()) * static_cast<std::size_t>(s.box.width()) +
                 static_cast<std::size_t>(r.left() - s.box.left());
             // Nothing drawn here yet: the stamp's row as it is.
-            if (std::memcmp(line, bg, bytes) == 0) {
+            if (clear || std::memcmp(line, bg, bytes) == 0) {
                 std::memcpy(line, from, bytes);
                 continue;
             }

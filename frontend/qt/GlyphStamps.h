@@ -13,10 +13,20 @@
 #include <QRawFont>
 #include <QRect>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+// Where two rectangles meet; empty where they don't. Inline: the toolkit's
+// own is a call, made for every glyph and every row strip copied.
+inline QRect Meet(const QRect& a, const QRect& b) {
+    const int l = std::max(a.left(), b.left()), t = std::max(a.top(), b.top());
+    const int r = std::min(a.right(), b.right()), d = std::min(a.bottom(), b.bottom());
+    return l <= r && t <= d ? QRect(QPoint(l, t), QPoint(r, d)) : QRect();
+}
 
 class TGlyphStamps {
 public:
@@ -28,6 +38,15 @@ public:
     void Use(const QRawFont& font, const QColor& colour, const QImage& backdrop, QPoint origin,
              QImage::Format format);
     void Clear();
+
+    // Before the lines of one picture: it holds the backdrop wherever their
+    // glyphs go, but where Covered says something else was put (device
+    // rectangles of the window).
+    void Begin() { drawnCount_ = 0; }
+    void Covered(const QRect& area) {
+        NewDrawn();
+        Drew(area);
+    }
 
     // A glyph and where its pen is, in window coordinates.
     struct Glyph {
@@ -169,4 +188,26 @@ private:
     std::vector<Cover> covers_;
     std::unordered_multimap<std::size_t, int> coversByHash_;  // of their pixels
     std::size_t moved_ = 0;
+
+    // Where this picture's glyphs (and other things) went, one rectangle a
+    // line, the last taking any more: a stamp's rows that meet none of them
+    // hold the backdrop and take the stamp as it is, unexamined.
+    void NewDrawn() {
+        if (drawnCount_ < static_cast<int>(drawn_.size()))
+            drawn_[static_cast<std::size_t>(drawnCount_++)] = QRect();
+    }
+    void Drew(const QRect& r) {
+        if (drawnCount_ == 0)
+            NewDrawn();
+        QRect& last = drawn_[static_cast<std::size_t>(drawnCount_ - 1)];
+        last = last.isEmpty() ? r : last.united(r);
+    }
+    bool Clear(const QRect& r) const {
+        for (int i = 0; i < drawnCount_; ++i)
+            if (!Meet(drawn_[static_cast<std::size_t>(i)], r).isEmpty())
+                return false;
+        return true;
+    }
+    std::array<QRect, 16> drawn_;
+    int drawnCount_ = 0;
 };

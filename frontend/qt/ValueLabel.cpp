@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,25 +149,25 @@ void TValueLabel::SetValue(const std::string& value) {
         measured_ = true;
     }
     value_ = value;
-    Lay(value, next_);
-    if (!next_.laid || !line_.laid) {
-        line_ = next_;
+    Lay(value, *next_);
+    if (!next_->laid || !line_->laid) {
+        std::swap(line_, next_);
         Damage(0, width());
         return;
     }
     // Each glyph that differs in kind or place, old and new; overlapping
     // ones in one area.
-    const int n = std::max(line_.count, next_.count);
+    const int n = std::max(line_->count, next_->count);
     qreal from = 0, to = -1;
     std::array<std::pair<qreal, qreal>, kMax> areas;
     int areaCount = 0;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
-        const bool inOld = i < line_.count, inNew = i < next_.count;
-        if (inOld && inNew && line_.glyphs[k] == next_.glyphs[k] && line_.x[k] == next_.x[k])
+        const bool inOld = i < line_->count, inNew = i < next_->count;
+        if (inOld && inNew && line_->glyphs[k] == next_->glyphs[k] && line_->x[k] == next_->x[k])
             continue;
-        const qreal l = std::min(inOld ? line_.left[k] : next_.left[k], inNew ? next_.left[k] : line_.left[k]);
-        const qreal r = std::max(inOld ? line_.right[k] : next_.right[k], inNew ? next_.right[k] : line_.right[k]);
+        const qreal l = std::min(inOld ? line_->left[k] : next_->left[k], inNew ? next_->left[k] : line_->left[k]);
+        const qreal r = std::max(inOld ? line_->right[k] : next_->right[k], inNew ? next_->right[k] : line_->right[k]);
         if (to >= from && l <= to) {
             to = std::max(to, r);
             continue;
@@ -179,7 +180,7 @@ void TValueLabel::SetValue(const std::string& value) {
     if (to >= from)
         areas[static_cast<size_t>(areaCount++)] = {from, to};
     // The new glyphs are drawn over the old ones' place.
-    line_ = next_;
+    std::swap(line_, next_);
     for (int i = 0; i < areaCount; ++i)
         Damage(areas[static_cast<size_t>(i)].first, areas[static_cast<size_t>(i)].second);
 }
@@ -187,13 +188,13 @@ void TValueLabel::SetValue(const std::string& value) {
 bool TValueLabel::Touches(int glyph, const QRect* areas, int count) const {
     const auto k = static_cast<size_t>(glyph);
     for (int a = 0; a < count; ++a)
-        if (line_.right[k] > areas[a].left() && line_.left[k] < areas[a].right() + 1)
+        if (line_->right[k] > areas[a].left() && line_->left[k] < areas[a].right() + 1)
             return true;
     return false;
 }
 
 bool TValueLabel::AddGlyphs(TGlyphBatch& batch, const QRect* areas, int count) {
-    if (!line_.laid)
+    if (!line_->laid)
         return false;
     const QRawFont& raw = TableFor(font()).raw;
     const QColor colour = palette().color(foregroundRole());
@@ -205,28 +206,28 @@ bool TValueLabel::AddGlyphs(TGlyphBatch& batch, const QRect* areas, int count) {
     }
     // Where PaintInto would draw them, in the window's coordinates.
     const QPointF origin = QPointF(pos()) + QPointF(0, baseline_);
-    for (int i = 0; i < line_.count; ++i)
+    for (int i = 0; i < line_->count; ++i)
         if (Touches(i, areas, count)) {
-            batch.glyphs.push_back(line_.glyphs[static_cast<size_t>(i)]);
-            batch.positions.push_back(origin + QPointF(line_.x[static_cast<size_t>(i)], 0));
+            batch.glyphs.push_back(line_->glyphs[static_cast<size_t>(i)]);
+            batch.positions.push_back(origin + QPointF(line_->x[static_cast<size_t>(i)], 0));
         }
     return true;
 }
 
 void TValueLabel::PaintInto(QPainter& p, const QRect* areas, int count) {
-    if (!line_.laid) {
+    if (!line_->laid) {
         p.setPen(palette().color(foregroundRole()));
         p.setFont(font());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
         return;
     }
     int n = 0;
-    for (int i = 0; i < line_.count; ++i) {
+    for (int i = 0; i < line_->count; ++i) {
         const auto k = static_cast<size_t>(i);
         if (!Touches(i, areas, count))
             continue;
-        glyphs_[static_cast<size_t>(n)] = line_.glyphs[k];
-        positions_[static_cast<size_t>(n)] = QPointF(line_.x[k], 0);
+        glyphs_[static_cast<size_t>(n)] = line_->glyphs[k];
+        positions_[static_cast<size_t>(n)] = QPointF(line_->x[k], 0);
         ++n;
     }
     if (n == 0)
@@ -253,7 +254,7 @@ bool TValueLabel::event(QEvent* e) {
     // On a monitor of another scale glyphs fall on other pixels.
     if (e->type() == QEvent::ScreenChangeInternal) {
         Measure();
-        Lay(value_, line_);
+        Lay(value_, *line_);
         update();
     }
     return QWidget::event(e);
@@ -263,7 +264,7 @@ void TValueLabel::changeEvent(QEvent* e) {
     // Another font or scale: lay the value out again.
     if (e->type() == QEvent::FontChange) {
         Measure();
-        Lay(value_, line_);
+        Lay(value_, *line_);
         update();
     }
     QWidget::changeEvent(e);

@@ -53,8 +53,10 @@ private:
     bool Touches(int glyph, const QRect* areas, int count) const;
 
     std::string value_;
-    Line line_;
-    Line next_;
+    // The line shown and the one laid out next, swapped when it is shown.
+    std::array<Line, 2> lines_;
+    Line* line_ = &lines_[0];
+    Line* next_ = &lines_[1];
     TDirectPaint* direct_ = nullptr;
     qreal baseline_ = 0;
     qreal scale_ = 1;  // device pixels per unit
