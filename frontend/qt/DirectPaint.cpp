@@ -49,6 +49,13 @@ void Copy(const uchar* from, qsizetype fromStride, QRect fromBounds, QPoint at, 
 int Down(int v, int k) { return v >= 0 ? v / k * k : -((-v + k - 1) / k * k); }
 int Up(int v, int k) { return -Down(-v, k); }
 
+// A rectangle of window units whose edges lie on whole device pixels, in
+// device pixels.
+QRect ToDevice(const QRect& r, qreal dpr) {
+    const QPoint end = (QPointF(r.bottomRight() + QPoint(1, 1)) * dpr).toPoint();
+    return QRect((QPointF(r.topLeft()) * dpr).toPoint(), end - QPoint(1, 1));
+}
+
 }  // namespace
 
 TDirectPaint::TDirectPaint(QWidget& window, QWidget& background) : window_(window), background_(background) {
@@ -218,8 +225,7 @@ void TDirectPaint::Flush(bool soon) {
         for (const QRect& r : {one ? (transparent | opaque) : transparent, one ? QRect() : opaque}) {
             if (r.isEmpty())
                 continue;
-            const QRect d(QPointF(QPointF(r.topLeft()) * dpr_).toPoint(),
-                          QPointF(QPointF(r.bottomRight() + QPoint(1, 1)) * dpr_).toPoint() - QPoint(1, 1));
+            const QRect d = ToDevice(r, dpr_);
             rects[static_cast<size_t>(n++)] = {d.x(), d.y(), d.width(), d.height()};
             storeBehind_ |= d;
         }
@@ -348,9 +354,7 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
     stamps_.Begin();
     for (const Part& part : parts_)
         if (!part.painted->Transparent())
-            stamps_.Covered(QRect(QPointF(QPointF(part.area.topLeft()) * dpr).toPoint(),
-                                  QPointF(QPointF(part.area.bottomRight() + QPoint(1, 1)) * dpr).toPoint() -
-                                      QPoint(1, 1)));
+            stamps_.Covered(ToDevice(part.area, dpr));
     const int k = std::max(1, Grid());
     bool ok = true;
     std::array<QRect, 16> areas;
@@ -391,18 +395,15 @@ bool TDirectPaint::StampGlyphs(QImage& image, qreal dpr) {
             continue;
         stamps_.Use(batch_.font, batch_.colour, backdrop_, (QPointF(background_.pos()) * dpr).toPoint(),
                      image.format());
-        auto toDevice = [dpr](QPoint p) { return (QPointF(p) * dpr).toPoint(); };
-        for (int a = 0; a < n; ++a) {
-            const QRect w = areas[static_cast<size_t>(a)].translated(first.child->pos());
+        for (int a = 0; a < n; ++a)
             device[static_cast<size_t>(a)] =
-                QRect(toDevice(w.topLeft()), toDevice(w.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
-        }
+                ToDevice(areas[static_cast<size_t>(a)].translated(first.child->pos()), dpr);
         // What the child may touch: its bounds on whole device pixels, as
         // its areas are.
         const QRect g = first.child->geometry();
         const QRect snapped(QPoint(Down(g.left(), k), Down(g.top(), k)),
                             QPoint(Up(g.right() + 1, k) - 1, Up(g.bottom() + 1, k) - 1));
-        const QRect bounds(toDevice(snapped.topLeft()), toDevice(snapped.bottomRight() + QPoint(1, 1)) - QPoint(1, 1));
+        const QRect bounds = ToDevice(snapped, dpr);
         // In the line's order, each after its neighbour on the left.
         TGlyphStamps::Glyph before{};
         const TGlyphStamps::Stamp* beforeStamp = nullptr;
